@@ -1,0 +1,4 @@
+// The one instance of AppState.
+#include "app/app_state.h"
+
+AppState app;
