@@ -9,6 +9,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// The pixels come from malloc, and FreeTgaImage gives them back with free.
+#define STBI_MALLOC malloc
+#define STBI_REALLOC realloc
+#define STBI_FREE free
 #define STBI_ONLY_TGA
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
@@ -234,6 +238,6 @@ int ReadTgaFile(const char* name, TgaImage* image, const char** reason) {
 }
 
 void FreeTgaImage(TgaImage* image) {
-    if (image->pixels) stbi_image_free(image->pixels);
+    free(image->pixels);
     *image = TgaImage{};
 }

@@ -6,7 +6,7 @@
 #include <cstddef>
 
 // A decoded image: width * height texels of four bytes (red, green, blue, alpha), rows from the
-// bottom row up, each row from left to right, as OpenGL takes them.
+// bottom row up, each row from left to right, as OpenGL takes them. The pixels come from malloc.
 struct TgaImage {
     int width;
     int height;

@@ -7,12 +7,20 @@
 #include <GL/glu.h>
 
 #include "tga/tga_decode.h"
+#include "tga/tga_scale.h"
 
 namespace {
 
-// gluBuild2DMipmaps scales a size that is not a power of two to one that is (OpenGL 1.1 takes
-// nothing else) and fills every level down to 1 x 1, so the mipmapped minifying filter always
-// finds a complete texture. The wrap mode stays OpenGL's initial GL_REPEAT.
+// The largest side the context takes; OpenGL promises at least 64.
+int MaxTextureSide() {
+    GLint side = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    return side < 64 ? 64 : side;
+}
+
+// The image arrives with power-of-two sides that the context takes, so gluBuild2DMipmaps only
+// halves it, level by level down to 1 x 1: the mipmapped minifying filter always finds a
+// complete texture. The wrap mode stays OpenGL's initial GL_REPEAT.
 unsigned int UploadPixels(const TgaImage& image) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
@@ -35,6 +43,10 @@ extern "C" TGA_API unsigned int TGA_UploadImage(const char* name) {
     TgaImage image{};
     const char* reason = nullptr;
     if (!ReadTgaFile(name, &image, &reason)) return 0;
+    if (!FitToPowerOfTwo(&image, MaxTextureSide(), &reason)) {
+        FreeTgaImage(&image);
+        return 0;
+    }
     const unsigned int texture = UploadPixels(image);
     FreeTgaImage(&image);
     return texture;
