@@ -1,6 +1,7 @@
-// TGA_UploadImage: reads and decodes the named file (tga_decode.cpp) and uploads it as a 2D
-// texture of the current OpenGL context. The texture belongs to the caller, who binds it; the
-// library keeps nothing. On failure it returns 0 and leaves no texture behind.
+// TGA_UploadImage: reads and decodes the named file (tga_decode.cpp), brings its sides to powers
+// of two (tga_scale.cpp) and uploads it as a mipmapped 2D texture of the current OpenGL context.
+// The texture belongs to the caller, who binds it; the library keeps nothing. On failure it
+// returns 0 and leaves no texture behind.
 #include "tga/tga.h"
 
 #include <GL/gl.h>

@@ -3,6 +3,7 @@
 // for the codes that have none, standing on the baseline and within the pen's advance.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
@@ -16,7 +17,8 @@ class GlyphImage : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* reason = "";
-        ASSERT_EQ(ReadTgaFile(FONT_TGA_PATH, &image_, &reason), 1) << FONT_TGA_PATH << ": " << reason;
+        ASSERT_EQ(ReadTgaFile(FONT_TGA_PATH, &image_, &reason), 1)
+            << FONT_TGA_PATH << ": " << reason;
         ASSERT_EQ(image_.width, kGlyphImageSide);
         ASSERT_EQ(image_.height, kGlyphImageSide);
     }
@@ -91,7 +93,8 @@ TEST_F(GlyphImage, GlyphsKeepWithinTheAdvance) {
 }
 
 TEST_F(GlyphImage, GlyphsStandOnTheBaseline) {
-    for (char c : std::string("HExnz0123456789:.")) EXPECT_EQ(LowestInkedRow(c), kGlyphBaseline) << c;
+    for (char c : std::string("HExnz0123456789:."))
+        EXPECT_EQ(LowestInkedRow(c), kGlyphBaseline) << c;
     for (char c : std::string("gjpqy")) EXPECT_LT(LowestInkedRow(c), kGlyphBaseline) << c;
 }
 

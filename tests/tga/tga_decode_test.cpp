@@ -238,7 +238,8 @@ Bytes TrueColourFile(int width, int height, bool runLength, const Bytes& data) {
 
 TEST(DecodeSize, TakesEightThousandOneHundredNinetyTwoAndRefusesOneMore) {
     for (int width : {8192, 8193}) {
-        const Bytes file = TrueColourFile(width, 1, false, Bytes(static_cast<size_t>(width) * 3, 7));
+        const Bytes pixels(static_cast<size_t>(width) * 3, 7);
+        const Bytes file = TrueColourFile(width, 1, false, pixels);
         TgaImage image{};
         const char* reason = nullptr;
         const int ok = DecodeTga(file.data(), file.size(), &image, &reason);
@@ -267,7 +268,8 @@ TEST(DecodeRunLength, PacketsMayReachPastTheLastPixel) {
         const Bytes file = TrueColourFile(3, 1, true, c.data);
         TgaImage image{};
         const char* reason = "";
-        ASSERT_EQ(DecodeTga(file.data(), file.size(), &image, &reason), 1) << c.name << ": " << reason;
+        ASSERT_EQ(DecodeTga(file.data(), file.size(), &image, &reason), 1)
+            << c.name << ": " << reason;
         for (int x = 0; x < 3; ++x)
             EXPECT_EQ(PixelAt(image, x, 0), (Rgba{0x10, 0x20, 0x30, 255})) << c.name << " x " << x;
         FreeTgaImage(&image);

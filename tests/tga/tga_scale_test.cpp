@@ -67,7 +67,8 @@ TEST(FitToPowerOfTwo, AveragesTheAreaEachTexelCovers) {
             ASSERT_EQ(image.height, row ? 1 : n) << c.name;
             for (int i = 0; i < n; ++i) {
                 const unsigned char* p = image.pixels + i * 4;
-                EXPECT_EQ(p[0], c.expected[i]) << c.name << (row ? " row" : " column") << " at " << i;
+                EXPECT_EQ(p[0], c.expected[i])
+                    << c.name << (row ? " row" : " column") << " at " << i;
                 EXPECT_EQ(p[1], 0) << c.name << " at " << i;
                 EXPECT_EQ(p[2], 255 - c.expected[i]) << c.name << " at " << i;
                 EXPECT_EQ(p[3], 200) << c.name << " at " << i;
@@ -84,7 +85,8 @@ TEST(FitToPowerOfTwo, LeavesPowerOfTwoSidesAlone) {
     const char* reason = "";
     ASSERT_EQ(FitToPowerOfTwo(&image, 8192, &reason), 1);
     EXPECT_EQ(image.pixels, before);
-    for (int i = 0; i < 4 * 2 * 4; ++i) EXPECT_EQ(image.pixels[i], static_cast<unsigned char>(i * 7));
+    for (int i = 0; i < 4 * 2 * 4; ++i)
+        EXPECT_EQ(image.pixels[i], static_cast<unsigned char>(i * 7)) << i;
     FreeTgaImage(&image);
 }
 

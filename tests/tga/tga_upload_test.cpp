@@ -135,7 +135,8 @@ TEST_F(TgaUpload, EverySizeGivesACompleteTexture) {
         Bytes pixels;
         for (int i = 0; i < size[0] * size[1]; ++i)
             pixels.insert(pixels.end(), {colour[0], colour[1], colour[2], 255});
-        const std::string path = WriteTempFile("solid.tga", Rgba32File(size[0], size[1], false, pixels));
+        const std::string path =
+            WriteTempFile("solid.tga", Rgba32File(size[0], size[1], false, pixels));
         const unsigned int texture = TGA_UploadImage(path.c_str());
         ASSERT_NE(texture, 0u) << size[0] << " x " << size[1];
         glBindTexture(GL_TEXTURE_2D, texture);
