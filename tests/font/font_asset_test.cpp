@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,19 @@ protected:
 
     TgaImage image_{};
 };
+
+// The file itself: true colour of 32 bits with 8 bits of alpha (the descriptor's low bits).
+TEST_F(GlyphImage, IsStoredWith32BitsAndAlpha) {
+    FILE* file = fopen(FONT_TGA_PATH, "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[18] = {};
+    const size_t got = fread(header, 1, sizeof header, file);
+    fclose(file);
+    ASSERT_EQ(got, sizeof header);
+    EXPECT_EQ(header[2] & 7, 2) << "true colour";
+    EXPECT_EQ(header[16], 32);
+    EXPECT_EQ(header[17] & 0x0F, 8);
+}
 
 TEST_F(GlyphImage, IsWhiteEverywhere) {
     for (int i = 0; i < kGlyphImageSide * kGlyphImageSide; ++i) {
