@@ -219,6 +219,8 @@ TEST(SampleModel, CommandListDrawsEveryTriangleOnceWithItsTextureCoordinates) {
             ASSERT_GE(tc, 0);
             ASSERT_LT(tc, h.texCoordCount);
             const TexCoord& c = m.texCoords[size_t(tc)];
+            EXPECT_TRUE(c.s >= 0 && c.s < h.skinWidth && c.t >= 0 && c.t < h.skinHeight)
+                << "texture coordinate (" << c.s << ", " << c.t << ") off the skin";
             d[k] = {t.vertexIndex[k], (float)(((double)c.s + 0.5) / h.skinWidth),
                     (float)(((double)c.t + 0.5) / h.skinHeight)};
         }

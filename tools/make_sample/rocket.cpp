@@ -137,7 +137,8 @@ struct LatheSkin {
 // A closed surface of revolution about a vertical axis: profile[0] and the last ring are the
 // poles (radius 0). Column i of a ring lies at the angle kFrontAngle + (i / segments - 1/2) turns,
 // so the seam faces away from the viewer and the skin's middle column faces it; the seam's
-// vertices are shared and only their texture coordinates differ.
+// vertices are shared and only their texture coordinates differ: the first column of the part's
+// skin on one side, its last column on the other, so that no coordinate leaves the skin.
 //
 // Seen from outside, with up towards the first ring, the quad between rings j and j + 1 and
 // columns i and i + 1 has a = (j, i) top left, b = (j, i + 1) top right, c = (j + 1, i) bottom
@@ -164,7 +165,7 @@ void AddLathe(MeshBuilder& b, double axisX, double axisY, int segments, LatheSki
     const Corner topCorner{topPole, AddTexCoord(b, middle, top.row)};
     const Corner bottomCorner{bottomPole, AddTexCoord(b, middle, bottom.row)};
     auto at = [&](int ring, int column) {
-        const int s = skin.left + int(RoundHalfUp(double(column) * skin.width / segments));
+        const int s = skin.left + int(RoundHalfUp(double(column) * (skin.width - 1) / segments));
         return Corner{ringStart[ring] + column % segments, AddTexCoord(b, s, profile[ring + 1].row)};
     };
     for (int i = 0; i < segments; ++i) AddTriangle(b, topCorner, at(0, i + 1), at(0, i));
