@@ -342,7 +342,7 @@ TEST(SampleModel, EveryFrameFitsTheViewersFixedViewWithAMargin) {
             const double screenX = eyeX / (-eyeZ * aspect);
             const double screenY = eyeY / -eyeZ;
             EXPECT_LT(std::fabs(screenX), 0.9) << "vertex " << v << " at the window's side";
-            EXPECT_LT(std::fabs(screenY), 0.9) << "vertex " << v << " at the window's top or bottom";
+            EXPECT_LT(std::fabs(screenY), 0.9) << "vertex " << v << " at the top or bottom";
             top = std::max(top, screenY);
             bottom = std::min(bottom, screenY);
         }

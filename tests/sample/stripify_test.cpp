@@ -101,7 +101,8 @@ std::vector<Tri> Lathe(int segments, int rings) {
             out.push_back({at(j, i), at(j + 1, i + 1), at(j + 1, i)});
         }
     }
-    for (int i = 0; i < segments; ++i) out.push_back({at(rings - 1, i), at(rings - 1, i + 1), bottom});
+    for (int i = 0; i < segments; ++i)
+        out.push_back({at(rings - 1, i), at(rings - 1, i + 1), bottom});
     return out;
 }
 

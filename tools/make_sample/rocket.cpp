@@ -166,7 +166,8 @@ void AddLathe(MeshBuilder& b, double axisX, double axisY, int segments, LatheSki
     const Corner bottomCorner{bottomPole, AddTexCoord(b, middle, bottom.row)};
     auto at = [&](int ring, int column) {
         const int s = skin.left + int(RoundHalfUp(double(column) * (skin.width - 1) / segments));
-        return Corner{ringStart[ring] + column % segments, AddTexCoord(b, s, profile[ring + 1].row)};
+        const int t = profile[ring + 1].row;
+        return Corner{ringStart[ring] + column % segments, AddTexCoord(b, s, t)};
     };
     for (int i = 0; i < segments; ++i) AddTriangle(b, topCorner, at(0, i + 1), at(0, i));
     for (int j = 0; j + 1 < ringCount; ++j) {
@@ -183,7 +184,8 @@ void AddLathe(MeshBuilder& b, double axisX, double axisY, int segments, LatheSki
 // fixed part below it.
 std::vector<ProfilePoint> BodyProfile() {
     std::vector<ProfilePoint> profile = {{kNoseTip, 0.0}};
-    const double ogive = (kHullRadius * kHullRadius + kNoseLength * kNoseLength) / (2.0 * kHullRadius);
+    const double ogive =
+        (kHullRadius * kHullRadius + kNoseLength * kNoseLength) / (2.0 * kHullRadius);
     for (int k = 1; k <= kNoseRings; ++k) {
         const double along = kNoseLength * k / kNoseRings;  // from the tip
         const double rest = kNoseLength - along;
@@ -222,7 +224,8 @@ void AddBody(MeshBuilder& b, double bob) {
 // The flame hangs from inside the nozzle. Over the loop it grows and shrinks, its rings swell
 // unevenly, and its lower part sways to the viewer's left and right.
 void AddFlame(MeshBuilder& b, double phase, double bob, const SkinRect& skin) {
-    const double length = 0.40 + 0.04 * SampleSine(2.0 * phase) + 0.02 * SampleSine(3.0 * phase + 1.0);
+    const double length =
+        0.40 + 0.04 * SampleSine(2.0 * phase) + 0.02 * SampleSine(3.0 * phase + 1.0);
     const double top = -0.57;
     const double sway = 0.02 * SampleSine(phase) / std::sqrt(2.0);
     struct Station {
@@ -272,8 +275,10 @@ void AddFin(MeshBuilder& b, double angle, double bob, const SkinRect& skin) {
             const double x = kAxisX + p.radius * outX + offset * sideX;
             const double y = kAxisY + p.radius * outY + offset * sideY;
             const double z = p.z + bob;
-            const int s = skin.left + 8 + int(RoundHalfUp((p.radius - kFinOutline[0].radius) * kFinSkinScale));
-            const int t = skin.top + 3 + int(RoundHalfUp((kFinOutline[0].z - p.z) * kFinSkinScale));
+            const double out = p.radius - kFinOutline[0].radius;
+            const double down = kFinOutline[0].z - p.z;
+            const int s = skin.left + 8 + int(RoundHalfUp(out * kFinSkinScale));
+            const int t = skin.top + 3 + int(RoundHalfUp(down * kFinSkinScale));
             corners[side][k] = {AddVertex(b, x, y, z), AddTexCoord(b, s, t)};
             centre = {centre.x + x / 8.0, centre.y + y / 8.0, centre.z + z / 8.0};
         }

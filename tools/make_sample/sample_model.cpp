@@ -63,7 +63,8 @@ std::vector<int32_t> BuildCommandList(const SampleMesh& mesh, CommandListStats* 
     for (const Triangle& triangle : mesh.triangles) {
         std::array<int, 3> ids;
         for (int k = 0; k < 3; ++k) {
-            const auto key = std::make_pair(int(triangle.vertexIndex[k]), int(triangle.texCoordIndex[k]));
+            const auto key =
+                std::make_pair(int(triangle.vertexIndex[k]), int(triangle.texCoordIndex[k]));
             const auto found = cornerIds.emplace(key, int(cornerOf.size()));
             if (found.second) cornerOf.push_back(key);
             ids[k] = found.first->second;

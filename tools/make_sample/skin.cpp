@@ -115,8 +115,10 @@ void PaintBody(SkinImage& image, const RocketSkinLayout& l) {
     const int cell = 5;
     const int letterLeft = l.frontColumn - (5 * cell) / 2;
     const char* const* letters[3] = {kGlyphM, kGlyphD, kGlyph2};
-    for (int k = 0; k < 3; ++k)
-        Glyph(image, letters[k], letterLeft, l.noseBaseRow + 62 + k * (7 * cell + 7), cell, kLetter);
+    for (int k = 0; k < 3; ++k) {
+        const int top = l.noseBaseRow + 62 + k * (7 * cell + 7);
+        Glyph(image, letters[k], letterLeft, top, cell, kLetter);
+    }
 
     UpArrow(image, front - 34.0, l.noseBaseRow + 56, 110, kArrow);
     UpArrow(image, front + 34.0, l.noseBaseRow + 56, 110, kArrow);

@@ -1,12 +1,13 @@
 // Greedy stripifier in two passes. First, fans around the poles: corners that more triangles
 // share than share any of their neighbours, as at the tips of a turned shape. A strip can take
 // at most two triangles in a row around one corner, and a strip greedily grown through a pole
-// wanders off diagonally and leaves the rest of the mesh in short pieces. Then it repeatedly takes the uncovered triangle with the
-// fewest uncovered neighbours (so that primitives start at the mesh's borders and seams), tries
-// the strip that starts with it in each of its three rotations and the fan around each of its
-// three corners, and keeps the one that covers the most triangles. Strips grow forwards only; a
-// fan grows both ways around its centre. A neighbour counts only when it shares an edge in the
-// opposite direction, the only way two triangles of one orientation can follow each other.
+// wanders off diagonally and leaves the rest of the mesh in short pieces. Then it repeatedly
+// takes the uncovered triangle with the fewest uncovered neighbours (so that primitives start at
+// the mesh's borders and seams), tries the strip that starts with it in each of its three
+// rotations and the fan around each of its three corners, and keeps the one that covers the
+// most triangles. Strips grow forwards only; a fan grows both ways around its centre. A
+// neighbour counts only when it shares an edge in the opposite direction, the only way two
+// triangles of one orientation can follow each other.
 #include "tools/make_sample/stripify.h"
 
 #include <cstddef>
@@ -138,7 +139,7 @@ void TakePoleFans(StripState& state, std::vector<StripPrimitive>* primitives) {
         bool pole = int(uses.size()) >= kPoleFanTriangles;
         for (const auto& [triangle, position] : uses) {
             for (int other : triangles[triangle]) {
-                if (other != corner && around[other].size() >= uses.size()) pole = false;
+                if (other != corner && around.at(other).size() >= uses.size()) pole = false;
             }
         }
         if (!pole) continue;
