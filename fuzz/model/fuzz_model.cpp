@@ -26,7 +26,8 @@ void RemoveInputFile() {
 const std::string& InputPath() {
     if (g_path.empty()) {
         const char* folder = std::getenv("TMPDIR");
-        std::string pattern = std::string(folder && *folder ? folder : "/tmp") + "/fuzz_model_XXXXXX";
+        std::string pattern =
+            std::string(folder && *folder ? folder : "/tmp") + "/fuzz_model_XXXXXX";
         const int fd = mkstemp(&pattern[0]);
         if (fd < 0) std::abort();
         close(fd);

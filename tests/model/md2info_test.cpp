@@ -74,7 +74,8 @@ TEST(Md2Info, ExitStatusSaysWhetherEveryFileLoaded) {
         {"help", {"--help"}, 0, ""},
         {"one good file", {good}, 0, ""},
         {"good files as JSON", {"--json", good, good}, 0, ""},
-        {"a refused file among good ones", {good, bad, good}, 1, "bad.md2: refused: header: version is 7"},
+        {"a refused file among good ones", {good, bad, good}, 1,
+         "bad.md2: refused: header: version is 7"},
         {"a missing file", {missing}, 1, "refused: cannot open the file"},
         {"a file after --", {"--", good}, 0, ""},
     };

@@ -373,8 +373,8 @@ std::vector<RefusalCase> RefusalCases() {
              std::memset(b.data() + h.frameOffset + h.frameSize + 24, 'A', 16);
          },
          ModelRefusal::unterminatedFrameName,
-         "frame 1 (record at byte " + std::to_string(h.frameOffset + h.frameSize) + "): name at byte " +
-             std::to_string(h.frameOffset + h.frameSize + 24)},
+         "frame 1 (record at byte " + std::to_string(h.frameOffset + h.frameSize) +
+             "): name at byte " + std::to_string(h.frameOffset + h.frameSize + 24)},
         {"triangle corner beyond the vertices",
          [h](std::vector<uint8_t>& b) { PutInt16(b, size_t(h.triangleOffset) + 2 * 12 + 2, 5); },
          ModelRefusal::triangleIndexOutOfRange,
@@ -388,9 +388,12 @@ std::vector<RefusalCase> RefusalCases() {
         int32_t ModelHeader::*field;
         const char* name;
     } counts[] = {
-        {&ModelHeader::skinCount, "skinCount"},         {&ModelHeader::vertexCount, "vertexCount"},
-        {&ModelHeader::texCoordCount, "texCoordCount"}, {&ModelHeader::triangleCount, "triangleCount"},
-        {&ModelHeader::commandCount, "commandCount"},   {&ModelHeader::frameTotal, "frameTotal"},
+        {&ModelHeader::skinCount, "skinCount"},
+        {&ModelHeader::vertexCount, "vertexCount"},
+        {&ModelHeader::texCoordCount, "texCoordCount"},
+        {&ModelHeader::triangleCount, "triangleCount"},
+        {&ModelHeader::commandCount, "commandCount"},
+        {&ModelHeader::frameTotal, "frameTotal"},
     };
     for (const auto& c : counts) {
         cases.push_back({c.name, put(c.field, -1), ModelRefusal::negativeCount,

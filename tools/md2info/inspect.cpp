@@ -71,8 +71,8 @@ void TriangleWarnings(const Model& model, std::vector<std::string>& warnings) {
     if (degenerate > 0) {
         warnings.push_back(Format("%lld degenerate %s (no area in any frame), the first is "
                                   "triangle %d",
-                                  (long long)degenerate, Plural(degenerate, "triangle", "triangles"),
-                                  firstDegenerate));
+                                  (long long)degenerate,
+                                  Plural(degenerate, "triangle", "triangles"), firstDegenerate));
     }
     int64_t unused = 0;
     int32_t firstUnused = -1;

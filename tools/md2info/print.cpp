@@ -141,7 +141,9 @@ void TextSections(const Md2Inspection& in, FILE* out) {
     std::fprintf(out, "    %-10s %11s %11s %7s  %s\n", "section", "offset", "count", "record",
                  "bytes");
     for (const ModelSection& s : in.sections) {
-        const char* where = s.empty ? "empty" : s.withinFile ? "within the file" : "OUTSIDE the file";
+        const char* where = s.empty        ? "empty"
+                            : s.withinFile ? "within the file"
+                                           : "OUTSIDE the file";
         std::fprintf(out, "    %-10s %11lld %11lld %7lld  %lld to %lld, %s\n", s.name,
                      (long long)s.offset, (long long)s.count, (long long)s.recordSize,
                      (long long)s.begin, (long long)s.end, where);
@@ -237,8 +239,8 @@ void JsonBounds(const char* key, const ModelBounds& b, FILE* out) {
 void JsonMeasures(const Md2Inspection& in, FILE* out) {
     const CommandListCheck& c = in.report.commandList;
     std::fprintf(out,
-                 ",\n    \"commandList\": {\"state\": \"%s\", \"primitives\": %d, \"wordsUsed\": %d, "
-                 "\"reason\": %s}",
+                 ",\n    \"commandList\": {\"state\": \"%s\", \"primitives\": %d, "
+                 "\"wordsUsed\": %d, \"reason\": %s}",
                  CommandListStateName(c.state), c.primitives, c.wordsUsed,
                  c.reason[0] ? JsonString(c.reason).c_str() : "null");
     const ModelPreparation& p = in.report.preparation;

@@ -28,7 +28,8 @@ int Md2InfoMain(int argc, const char* const* argv, FILE* out, FILE* err) {
             optionsEnded = true;
         } else if (!optionsEnded && std::strcmp(arg, "--json") == 0) {
             json = true;
-        } else if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+        } else if (!optionsEnded &&
+                   (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             std::fputs(kUsage, out);
             return 0;
         } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
