@@ -1,0 +1,63 @@
+// Preparation of a freshly read model: smooth vertex normals from the triangles, then one scale
+// factor for all frames so that the box holding the model and the origin is 2 units on its
+// largest side. Works in place; allocates nothing and cannot fail. It relies on what the reader
+// guarantees: every frame has vertexCount vertices and every triangle's vertex indices lie
+// within them.
+//
+// Arithmetic is evaluated in double precision with every operand cast explicitly, and a value
+// is rounded to float only where it is stored (a normal or position component, a bound, an
+// extent); the scale factor stays a double. The steps are public so that md2info measures a
+// model with the same code.
+#pragma once
+
+#include "model/model.h"
+
+struct Vec3d {
+    double x;
+    double y;
+    double z;
+};
+
+// Upper and lower bound of each axis over every vertex of every frame; all start at 0, so the
+// box always holds the origin.
+struct ModelBounds {
+    float maxX;
+    float minX;
+    float maxY;
+    float minY;
+    float maxZ;
+    float minZ;
+};
+
+// What the preparation measured: the bounds of the positions as read, each axis's extent, and
+// the scale factor. scaled is 0 when the largest extent is 0 (no vertices, or all at the
+// origin): then nothing is divided and the positions stay as they are.
+struct ModelPreparation {
+    ModelBounds bounds;
+    Vec3 extent;
+    double scaleFactor;
+    int32_t scaled;
+};
+
+// The cross product (p1 - p0) x (p2 - p0) of a triangle's corners, in double precision.
+Vec3d TriangleCross(const Vec3& p0, const Vec3& p1, const Vec3& p2);
+
+// Step 1: every normal of every frame, the sum over the triangles using the vertex of
+// (p2 - p0) x (p1 - p0), made unit length; a vertex whose sum is 0 keeps (0, 0, 0).
+void ComputeVertexNormals(Model* model);
+
+// Step 2: the bounds of every position of every frame.
+ModelBounds MeasureBounds(const Model* model);
+
+// Step 3: each axis's extent |upper| + |lower| as a float, into *extent, and the scale factor
+// 2 / largest extent into *factor. Returns 0, leaving *factor untouched, when the largest
+// extent is not above 0.
+int32_t ScaleFactorFor(const ModelBounds& bounds, Vec3* extent, double* factor);
+
+// Step 4: every position of every frame times factor.
+void ScalePositions(Model* model, double factor);
+
+// The four steps in order, reporting what was measured.
+void PrepareModelMeasured(Model* model, ModelPreparation* preparation);
+
+void PrepareModel(Model* model);

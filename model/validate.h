@@ -1,0 +1,105 @@
+// The checks an MD2 file must pass before and while it is read, shared by the reader and md2info
+// so that both judge a file by the same rules. Each check returns ModelRefusal::none when the
+// file passes, or the kind of failure with a one-line reason that names the place (section,
+// frame, triangle, byte offset) and can be printed after the file name. Nothing here allocates
+// or touches a file; all arithmetic on counts and offsets is 64-bit and cannot overflow.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "model/model.h"
+
+constexpr int32_t kModelMagic = 0x32504449;  // "IDP2"
+constexpr int32_t kModelVersion = 8;
+constexpr int64_t kModelHeaderSize = 68;
+constexpr int64_t kFrameHeadSize = 40;       // scale, translation, name
+constexpr int64_t kFrameNameOffset = 24;     // of the 16-byte name within a frame record
+constexpr int64_t kClassicFrameLimit = 8320; // the largest frame record older readers accept
+
+// Reasons are one line of text in a fixed-size field, so that the report can be copied, kept in
+// a record and printed without allocating.
+constexpr size_t kModelReasonSize = 256;
+
+// Why a file was refused; none while it has passed every check so far.
+enum class ModelRefusal : int32_t {
+    none,
+    cannotOpen,
+    shortHeader,
+    badMagic,
+    badVersion,
+    negativeCount,
+    frameSizeTooSmall,
+    sectionOutsideFile,
+    unterminatedFrameName,
+    triangleIndexOutOfRange,
+    readFailed,
+    outOfMemory,
+};
+
+// A short stable name for the refusal ("section-outside-file"), for machine-readable reports.
+const char* ModelRefusalName(ModelRefusal refusal);
+
+// The five sections of a file in the order they are read.
+enum class ModelSectionId : int32_t { skins, texCoords, triangles, frames, commands };
+constexpr int kModelSectionCount = 5;
+
+// Where a section lies according to the header. begin and end are byte offsets (end exclusive);
+// a section with no records is empty and counts as within the file, since nothing is read.
+struct ModelSection {
+    ModelSectionId id;
+    const char* name;     // "skins", "texCoords", "triangles", "frames", "commands"
+    int64_t offset;
+    int64_t count;
+    int64_t recordSize;   // 64, 4, 12, frameSize, 4
+    int64_t begin;
+    int64_t end;
+    int32_t empty;
+    int32_t withinFile;
+};
+
+// Fills the five sections of the header, in reading order, measured against a file of fileSize
+// bytes.
+void DescribeSections(const ModelHeader& header, int64_t fileSize,
+                      ModelSection sections[kModelSectionCount]);
+
+// Magic, version, every count at least 0, frameSize large enough for the packed vertices when
+// there are frames, and every section within the file: everything that can be judged from the
+// header and the file's length, before anything is allocated.
+ModelRefusal CheckHeader(const ModelHeader& header, int64_t fileSize,
+                         char reason[kModelReasonSize]);
+
+// The 16-byte name field of frame `frame`, whose record begins at byte `recordOffset` of the
+// file, must hold its NUL.
+ModelRefusal CheckFrameName(const uint8_t* nameField, int32_t frame, int64_t recordOffset,
+                            char reason[kModelReasonSize]);
+
+// Every vertex index of every triangle lies in 0 to vertexCount - 1. sectionOffset is where the
+// triangle section begins in the file, for the reason's byte offset.
+ModelRefusal CheckTriangles(const Triangle* triangles, int32_t triangleCount, int32_t vertexCount,
+                            int64_t sectionOffset, char reason[kModelReasonSize]);
+
+// What becomes of a file's command list.
+enum class CommandListState : int32_t {
+    unread,       // the file was refused before its command list was read
+    kept,         // walks cleanly to its ending 0 and holds at least one strip or fan
+    absent,       // commandCount is 0
+    noPrimitive,  // walks cleanly, but its first word is the ending 0
+    broken,       // does not walk cleanly to its 0 within commandCount words
+};
+
+const char* CommandListStateName(CommandListState state);  // "kept", "absent", ...
+
+struct CommandListCheck {
+    CommandListState state;
+    int32_t wordsUsed;    // words up to and including the ending 0 (when it walks cleanly)
+    int32_t primitives;   // strips and fans before the ending 0
+    char reason[kModelReasonSize];  // empty when kept
+};
+
+// Walks the list: a count word (0 ends it, n a strip of n vertices, -n a fan of n), then three
+// words per vertex (s, t, vertex index). Every strip and fan must end within the count words and
+// every vertex index lie in 0 to vertexCount - 1. Words after the ending 0 are not looked at.
+// sectionOffset is where the list begins in the file, for the reason's byte offset.
+CommandListCheck CheckCommandList(const int32_t* words, int32_t wordCount, int32_t vertexCount,
+                                  int64_t sectionOffset);

@@ -1,0 +1,567 @@
+// The MD2 reader on fixture files written by WriteMd2 and then damaged on purpose: what it
+// decodes, what it refuses and why, what it does with broken command lists, and that a refused
+// file leaves the caller's record alone.
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/reader.h"
+#include "tests/model/fixtures.h"
+#include "tests/model/model_test_support.h"
+
+namespace {
+
+// A record whose arrays and header are set to values the reader would never write, so that a
+// test can see whether a refused load touched them. Its arrays must never be freed.
+Model SentinelModel() {
+    Model m;
+    std::memset(&m.header, 0x5a, sizeof m.header);
+    m.skins = reinterpret_cast<SkinName*>(uintptr_t(0x1000));
+    m.texCoords = reinterpret_cast<TexCoord*>(uintptr_t(0x2000));
+    m.triangles = reinterpret_cast<Triangle*>(uintptr_t(0x3000));
+    m.frames = reinterpret_cast<ModelFrame*>(uintptr_t(0x4000));
+    m.commands = reinterpret_cast<int32_t*>(uintptr_t(0x5000));
+    return m;
+}
+
+void ExpectSentinelArrays(const Model& m) {
+    const Model s = SentinelModel();
+    EXPECT_EQ(m.skins, s.skins);
+    EXPECT_EQ(m.texCoords, s.texCoords);
+    EXPECT_EQ(m.triangles, s.triangles);
+    EXPECT_EQ(m.frames, s.frames);
+    EXPECT_EQ(m.commands, s.commands);
+}
+
+bool HeaderIsSentinel(const ModelHeader& h) {
+    const Model s = SentinelModel();
+    return std::memcmp(&h, &s.header, sizeof h) == 0;
+}
+
+bool Contains(const char* text, const std::string& part) {
+    return std::string(text).find(part) != std::string::npos;
+}
+
+Vec3 PositionOf(const Model& m, int frame, int vertex) {
+    return m.frames[frame].vertices[vertex].position;
+}
+
+void ExpectPosition(const Vec3& actual, float x, float y, float z) {
+    EXPECT_EQ(actual.x, x);
+    EXPECT_EQ(actual.y, y);
+    EXPECT_EQ(actual.z, z);
+}
+
+TEST(ReadModel, DecodesEachPackedByteTimesScalePlusTranslation) {
+    Md2Description d;
+    d.vertexCount = 2;
+    const float scale[3] = {1, 0.5f, 2};
+    const float translation[3] = {-10, 0, 3};
+    d.frames.push_back(FrameOf("walk", scale, translation, {0, 128, 255, 255, 0, 1}));
+    const std::string path = WriteTestFile("decode.md2", WriteMd2(d));
+
+    Model m{};
+    ModelReport report;
+    ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+    EXPECT_EQ(report.refusal, ModelRefusal::none);
+    EXPECT_STREQ(report.reason, "");
+    ExpectPosition(PositionOf(m, 0, 0), -10, 64, 513);
+    ExpectPosition(PositionOf(m, 0, 1), 245, 0, 5);
+    ExpectPosition(m.frames[0].vertices[0].normal, 0, 0, 0);
+    EXPECT_STREQ(m.frames[0].name, "walk");
+    FreeModel(&m);
+}
+
+TEST(ReadModel, DecodesInDoublePrecisionAndRoundsOnlyWhenStoring) {
+    // 255 x (1 + 2^-23) - 255 is exactly 255 x 2^-23, a float. Rounding the product to float
+    // first would give 255 + 2^-15 and so 2^-15: the fixture tells the two apart.
+    const float scale = std::nextafter(1.0f, 2.0f);
+    const float exact = 255 * std::ldexp(1.0f, -23);
+    volatile float productInFloat = 255.0f * scale;
+    ASSERT_NE(float(productInFloat - 255.0f), exact);
+
+    Md2Description d;
+    d.vertexCount = 1;
+    const float scales[3] = {scale, 1, 1};
+    const float translation[3] = {-255, 0, 0};
+    d.frames.push_back(FrameOf("f", scales, translation, {255, 0, 0}));
+    const std::string path = WriteTestFile("double.md2", WriteMd2(d));
+
+    Model m{};
+    ASSERT_EQ(ReadModel(path.c_str(), &m, nullptr), 1);
+    EXPECT_EQ(PositionOf(m, 0, 0).x, exact);
+    FreeModel(&m);
+}
+
+TEST(ReadModel, KeepsEverySectionAsInTheFile) {
+    const Md2Description d = PyramidModel();
+    const std::string path = WriteTestFile("pyramid.md2", WriteMd2(d));
+    Model m{};
+    ModelReport report;
+    ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+
+    const ModelHeader h = Md2HeaderFor(d);
+    EXPECT_EQ(std::memcmp(&m.header, &h, sizeof h), 0);
+    EXPECT_EQ(report.headerRead, 1);
+    EXPECT_EQ(report.fileSize, h.endOffset);
+    EXPECT_TRUE(SameBytes(m.skins, d.skins.data(), sizeof(SkinName) * d.skins.size()));
+    EXPECT_TRUE(SameBytes(m.texCoords, d.texCoords.data(), sizeof(TexCoord) * d.texCoords.size()));
+    EXPECT_TRUE(SameBytes(m.triangles, d.triangles.data(), sizeof(Triangle) * d.triangles.size()));
+    EXPECT_TRUE(SameBytes(m.commands, d.commands.data(), 4 * d.commands.size()));
+    EXPECT_EQ(report.commandList.state, CommandListState::kept);
+    EXPECT_EQ(report.commandList.primitives, 2);
+    EXPECT_EQ(report.commandList.wordsUsed, int32_t(d.commands.size()));
+    EXPECT_STREQ(m.frames[0].name, "stand01");
+    EXPECT_STREQ(m.frames[1].name, "stand02");
+    ExpectPosition(PositionOf(m, 0, 4), 0, -1, 3);   // bytes (2, 2, 6)
+    ExpectPosition(PositionOf(m, 1, 4), 0, -1, 4);   // bytes (2, 2, 8)
+    ExpectPosition(PositionOf(m, 1, 2), 1, 0, 0);    // bytes (4, 4, 0)
+    FreeModel(&m);
+}
+
+TEST(ReadModel, CopiesTheFrameNameUpToItsNulAndNothingAfter) {
+    struct Case {
+        const char* label;
+        char field[16];
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"fifteen", "abcdefghijklmno", "abcdefghijklmno"},
+        {"garbage", {'r', 'u', 'n', 0, 'X', 'Y', 'Z', 'X', 'Y', 'Z', 'X', 'Y', 'Z', 'X', 'Y', 'Z'},
+         "run"},
+        {"empty", {0, 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q', 'q'},
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Md2Description d;
+        d.vertexCount = 1;
+        d.frames.resize(1);
+        std::memcpy(d.frames[0].name, c.field, 16);
+        const std::string path = WriteTestFile(std::string(c.label) + ".md2", WriteMd2(d));
+        Model m{};
+        ASSERT_EQ(ReadModel(path.c_str(), &m, nullptr), 1);
+        EXPECT_STREQ(m.frames[0].name, c.expected);
+        const size_t length = std::strlen(c.expected);
+        for (size_t i = length; i < 16; ++i) EXPECT_EQ(m.frames[0].name[i], 0) << "byte " << i;
+        FreeModel(&m);
+    }
+}
+
+TEST(ReadModel, ReadsFramesLargerThanTheClassicLimit) {
+    struct Case {
+        const char* label;
+        int32_t vertexCount;
+        int32_t framePadding;
+    };
+    const Case cases[] = {{"many vertices", 2100, 0}, {"long padding", 5, 9000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Md2Description d;
+        d.vertexCount = c.vertexCount;
+        d.framePadding = c.framePadding;
+        const float scale[3] = {1, 1, 1};
+        const float translation[3] = {0, 0, 0};
+        for (uint8_t f = 0; f < 3; ++f) {
+            std::vector<uint8_t> xyz;
+            for (int32_t k = 0; k < c.vertexCount; ++k) {
+                xyz.insert(xyz.end(), {uint8_t(k), uint8_t(k >> 8), uint8_t(f + 1)});
+            }
+            d.frames.push_back(FrameOf(f == 2 ? "last" : "frame", scale, translation, xyz));
+        }
+        ASSERT_GT(Md2HeaderFor(d).frameSize, 8320);
+        const std::string path = WriteTestFile("large.md2", WriteMd2(d));
+        Model m{};
+        ModelReport report;
+        ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+        const int32_t last = c.vertexCount - 1;
+        ExpectPosition(PositionOf(m, 2, last), float(last & 0xff), float(last >> 8), 3);
+        ExpectPosition(PositionOf(m, 1, 0), 0, 0, 2);
+        EXPECT_STREQ(m.frames[2].name, "last");
+        FreeModel(&m);
+    }
+}
+
+// Files that differ in what the drawing does not use load to the same frames, command list and
+// triangle corners.
+TEST(LoadModel, WhatTheDrawingDoesNotUseChangesNothing) {
+    struct Case {
+        const char* label;
+        std::function<std::vector<uint8_t>(Md2Description)> write;
+        bool sameArrays;  // skins, texture coordinates and texCoordIndex are the same as well
+    };
+    const Case cases[] = {
+        {"fourth packed byte",
+         [](Md2Description d) {
+             for (Md2FrameDescription& f : d.frames) {
+                 for (size_t i = 3; i < f.packed.size(); i += 4) f.packed[i] = 0xff;
+             }
+             return WriteMd2(d);
+         },
+         true},
+        {"frames ahead of the triangles",
+         [](Md2Description d) {
+             return WriteMd2(d, {Md2Section::frames, Md2Section::commands, Md2Section::triangles,
+                                 Md2Section::texCoords, Md2Section::skins});
+         },
+         true},
+        {"frame records longer than the packed vertices",
+         [](Md2Description d) {
+             d.framePadding = 13;
+             return WriteMd2(d);
+         },
+         true},
+        {"skin size and end offset",
+         [](Md2Description d) {
+             d.skinWidth = 0;
+             d.skinHeight = 1000;
+             std::vector<uint8_t> bytes = WriteMd2(d);
+             PutInt32(bytes, HeaderOffset(&ModelHeader::endOffset), 12345);
+             return bytes;
+         },
+         true},
+        {"skin names, texture coordinates and their indices",
+         [](Md2Description d) {
+             std::strcpy(d.skins[0].name, "other.pcx");
+             for (TexCoord& tc : d.texCoords) tc = TexCoord{int16_t(tc.t + 1), -7};
+             for (Triangle& t : d.triangles) t.texCoordIndex[1] = 300;
+             return WriteMd2(d);
+         },
+         false},
+    };
+    const std::string basePath = WriteTestFile("base.md2", WriteMd2(PyramidModel()));
+    Model base{};
+    ASSERT_EQ(LoadModel(basePath.c_str(), &base), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = WriteTestFile("variant.md2", c.write(PyramidModel()));
+        Model m{};
+        ModelReport report;
+        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        if (c.sameArrays) {
+            ExpectSameArrays(base, m);
+        } else {
+            ExpectSameDrawing(base, m);
+        }
+        FreeModel(&m);
+    }
+    FreeModel(&base);
+}
+
+TEST(LoadModel, ReadsThenPreparesAndReportsWhatThePreparationMeasured) {
+    const std::string path = WriteTestFile("pyramid.md2", WriteMd2(PyramidModel()));
+    Model read{};
+    ASSERT_EQ(ReadModel(path.c_str(), &read, nullptr), 1);
+    PrepareModel(&read);
+
+    Model loaded{};
+    ModelReport report;
+    ASSERT_EQ(LoadModelWithReport(path.c_str(), &loaded, &report), 1) << report.reason;
+    ExpectSameArrays(read, loaded);
+
+    // As read, x runs from -1 to 1, y from -2 to 0, z from 0 to 4 (the raised apex of frame 1).
+    ASSERT_EQ(report.prepared, 1);
+    const ModelBounds& b = report.preparation.bounds;
+    EXPECT_EQ(b.maxX, 1);
+    EXPECT_EQ(b.minX, -1);
+    EXPECT_EQ(b.maxY, 0);
+    EXPECT_EQ(b.minY, -2);
+    EXPECT_EQ(b.maxZ, 4);
+    EXPECT_EQ(b.minZ, 0);
+    EXPECT_EQ(report.preparation.scaled, 1);
+    EXPECT_EQ(report.preparation.scaleFactor, 0.5);
+    ExpectPosition(PositionOf(loaded, 1, 4), 0, -0.5f, 2);
+
+    Model plain{};
+    ASSERT_EQ(LoadModel(path.c_str(), &plain), 1);
+    ExpectSameArrays(plain, loaded);
+    FreeModel(&plain);
+    FreeModel(&loaded);
+    FreeModel(&read);
+}
+
+TEST(LoadModel, ModelsWithNothingToScaleLoadUnscaled) {
+    struct Case {
+        const char* label;
+        Md2Description description;
+    };
+    Md2Description atOrigin;
+    atOrigin.vertexCount = 3;
+    const float zero[3] = {0, 0, 0};
+    atOrigin.frames.push_back(FrameOf("still", zero, zero, {9, 9, 9, 1, 2, 3, 200, 0, 7}));
+    atOrigin.triangles.push_back(Triangle{{0, 1, 2}, {0, 0, 0}});
+    Md2Description noFrames;
+    noFrames.vertexCount = 4;
+    Md2Description noVertices;
+    noVertices.frames.resize(2);
+    const Case cases[] = {{"all at the origin", atOrigin},
+                          {"no frames", noFrames},
+                          {"frames without vertices", noVertices}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = WriteTestFile("unscaled.md2", WriteMd2(c.description));
+        Model m{};
+        ModelReport report;
+        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        EXPECT_EQ(report.preparation.scaled, 0);
+        for (int32_t f = 0; f < m.header.frameTotal; ++f) {
+            for (int32_t k = 0; k < m.header.vertexCount; ++k) {
+                ExpectPosition(PositionOf(m, f, k), 0, 0, 0);
+                ExpectPosition(m.frames[f].vertices[k].normal, 0, 0, 0);
+            }
+        }
+        EXPECT_EQ(m.frames == nullptr, m.header.frameTotal == 0);
+        EXPECT_EQ(m.commands, nullptr);
+        FreeModel(&m);
+    }
+}
+
+struct RefusalCase {
+    const char* label;
+    std::function<void(std::vector<uint8_t>&)> damage;
+    ModelRefusal refusal;
+    std::string where;  // part of the reason that says what failed and where
+};
+
+std::vector<RefusalCase> RefusalCases() {
+    const ModelHeader h = Md2HeaderFor(PyramidModel());
+    const int32_t fileSize = h.endOffset;
+    auto put = [](int32_t ModelHeader::*field, int32_t value) {
+        return [field, value](std::vector<uint8_t>& b) { PutInt32(b, HeaderOffset(field), value); };
+    };
+    std::vector<RefusalCase> cases = {
+        {"empty file", [](std::vector<uint8_t>& b) { b.clear(); }, ModelRefusal::shortHeader,
+         "has 0 bytes"},
+        {"truncated header", [](std::vector<uint8_t>& b) { b.resize(67); },
+         ModelRefusal::shortHeader, "has 67 bytes"},
+        {"wrong magic", put(&ModelHeader::magic, 0x33504449), ModelRefusal::badMagic,
+         "magic is 0x33504449"},
+        {"version 7", put(&ModelHeader::version, 7), ModelRefusal::badVersion, "version is 7"},
+        {"frameSize below 40 + 4 x vertexCount", put(&ModelHeader::frameSize, 59),
+         ModelRefusal::frameSizeTooSmall, "frameSize is 59"},
+        {"negative frameSize", put(&ModelHeader::frameSize, -60), ModelRefusal::frameSizeTooSmall,
+         "frameSize is -60"},
+        {"skins past the end", put(&ModelHeader::skinOffset, fileSize + 1),
+         ModelRefusal::sectionOutsideFile, "skins section: offset " + std::to_string(fileSize + 1)},
+        {"texture coordinates run past the end", put(&ModelHeader::texCoordCount, 1000),
+         ModelRefusal::sectionOutsideFile, "texCoords section: 1000 records of 4 bytes"},
+        {"triangles at a negative offset", put(&ModelHeader::triangleOffset, -12),
+         ModelRefusal::sectionOutsideFile, "triangles section: offset -12"},
+        {"triangles at the largest offset", put(&ModelHeader::triangleOffset, INT32_MAX),
+         ModelRefusal::sectionOutsideFile, "triangles section: offset 2147483647"},
+        {"the most triangles", put(&ModelHeader::triangleCount, INT32_MAX),
+         ModelRefusal::sectionOutsideFile, "triangles section: 2147483647 records"},
+        {"the most frames", put(&ModelHeader::frameTotal, INT32_MAX),
+         ModelRefusal::sectionOutsideFile, "frames section: 2147483647 records of 60 bytes"},
+        {"frames start too late to fit", put(&ModelHeader::frameOffset, fileSize - 119),
+         ModelRefusal::sectionOutsideFile,
+         "frames section: 2 records of 60 bytes at offset " + std::to_string(fileSize - 119) +
+             " end at byte " + std::to_string(fileSize + 1)},
+        {"commands at the end of the file", put(&ModelHeader::commandOffset, fileSize),
+         ModelRefusal::sectionOutsideFile,
+         "commands section: 33 records of 4 bytes at offset " + std::to_string(fileSize)},
+        {"file cut by one byte", [](std::vector<uint8_t>& b) { b.pop_back(); },
+         ModelRefusal::sectionOutsideFile,
+         "past the end of the file (" + std::to_string(fileSize - 1) + " bytes)"},
+        {"frame name without its NUL",
+         [h](std::vector<uint8_t>& b) {
+             std::memset(b.data() + h.frameOffset + h.frameSize + 24, 'A', 16);
+         },
+         ModelRefusal::unterminatedFrameName,
+         "frame 1 (record at byte " + std::to_string(h.frameOffset + h.frameSize) +
+             "): name at byte " + std::to_string(h.frameOffset + h.frameSize + 24)},
+        {"triangle corner beyond the vertices",
+         [h](std::vector<uint8_t>& b) { PutInt16(b, size_t(h.triangleOffset) + 2 * 12 + 2, 5); },
+         ModelRefusal::triangleIndexOutOfRange,
+         "triangle 2 (byte " + std::to_string(h.triangleOffset + 26) + "): vertex index 5"},
+        {"negative triangle corner",
+         [h](std::vector<uint8_t>& b) { PutInt16(b, size_t(h.triangleOffset) + 5 * 12 + 4, -1); },
+         ModelRefusal::triangleIndexOutOfRange, "triangle 5 (byte " +
+             std::to_string(h.triangleOffset + 64) + "): vertex index -1"},
+    };
+    const struct {
+        int32_t ModelHeader::*field;
+        const char* name;
+    } counts[] = {
+        {&ModelHeader::skinCount, "skinCount"},
+        {&ModelHeader::vertexCount, "vertexCount"},
+        {&ModelHeader::texCoordCount, "texCoordCount"},
+        {&ModelHeader::triangleCount, "triangleCount"},
+        {&ModelHeader::commandCount, "commandCount"},
+        {&ModelHeader::frameTotal, "frameTotal"},
+    };
+    for (const auto& c : counts) {
+        cases.push_back({c.name, put(c.field, -1), ModelRefusal::negativeCount,
+                         std::string("header: ") + c.name + " is -1"});
+    }
+    return cases;
+}
+
+TEST(LoadModel, RefusesDamagedFilesWithAReasonAndLeavesTheArraysAlone) {
+    for (const RefusalCase& c : RefusalCases()) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> bytes = WriteMd2(PyramidModel());
+        c.damage(bytes);
+        const std::string path = WriteTestFile("damaged.md2", bytes);
+
+        Model m = SentinelModel();
+        ModelReport report;
+        EXPECT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 0);
+        EXPECT_EQ(report.refusal, c.refusal) << ModelRefusalName(report.refusal);
+        EXPECT_TRUE(Contains(report.reason, c.where)) << report.reason;
+        EXPECT_EQ(report.fileSize, int64_t(bytes.size()));
+        EXPECT_EQ(report.prepared, 0);
+        EXPECT_EQ(report.commandList.state, CommandListState::unread);
+        ExpectSentinelArrays(m);
+        if (bytes.size() >= 68) {
+            EXPECT_EQ(report.headerRead, 1);
+            EXPECT_EQ(std::memcmp(&m.header, bytes.data(), 68), 0);
+        } else {
+            EXPECT_EQ(report.headerRead, 0);
+            EXPECT_TRUE(HeaderIsSentinel(m.header));
+        }
+        Model plain = SentinelModel();
+        EXPECT_EQ(LoadModel(path.c_str(), &plain), 0);
+        ExpectSentinelArrays(plain);
+    }
+}
+
+TEST(LoadModel, MissingFileIsRefusedAndTheRecordUntouched) {
+    Model m = SentinelModel();
+    ModelReport report;
+    const std::string path = TestFilePath("no-such-file.md2");
+    EXPECT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 0);
+    EXPECT_EQ(report.refusal, ModelRefusal::cannotOpen);
+    EXPECT_TRUE(Contains(report.reason, "cannot open")) << report.reason;
+    EXPECT_EQ(report.fileSize, -1);
+    EXPECT_EQ(report.headerRead, 0);
+    EXPECT_TRUE(HeaderIsSentinel(m.header));
+    ExpectSentinelArrays(m);
+}
+
+TEST(LoadModel, EmptySectionsAreNotLookedFor) {
+    Md2Description d = PyramidModel();
+    d.skins.clear();
+    d.commands.clear();
+    std::vector<uint8_t> bytes = WriteMd2(d);
+    PutInt32(bytes, HeaderOffset(&ModelHeader::skinOffset), -5);
+    PutInt32(bytes, HeaderOffset(&ModelHeader::commandOffset), INT32_MAX);
+    const std::string path = WriteTestFile("empty-sections.md2", bytes);
+    Model m{};
+    ModelReport report;
+    ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+    EXPECT_EQ(m.skins, nullptr);
+    EXPECT_EQ(m.commands, nullptr);
+    EXPECT_EQ(report.commandList.state, CommandListState::absent);
+    FreeModel(&m);
+}
+
+struct CommandListCase {
+    const char* label;
+    std::function<std::vector<int32_t>(std::vector<int32_t>)> words;  // from the pyramid's list
+    CommandListState state;
+    std::string why;  // part of the reason (empty when kept)
+};
+
+std::vector<int32_t> SwapEntryOrder(std::vector<int32_t> w) {
+    // Entries written as (vertex index, s, t) instead of (s, t, vertex index).
+    size_t p = 0;
+    while (w[p] != 0) {
+        const int32_t n = w[p] > 0 ? w[p] : -w[p];
+        for (int32_t k = 0; k < n; ++k) {
+            int32_t* e = &w[p + 1 + 3 * size_t(k)];
+            const int32_t s = e[0], t = e[1], index = e[2];
+            e[0] = index;
+            e[1] = s;
+            e[2] = t;
+        }
+        p += 1 + 3 * size_t(n);
+    }
+    return w;
+}
+
+TEST(LoadModel, BrokenCommandListsAreDroppedAndTheFileStillLoads) {
+    const CommandListCase cases[] = {
+        {"no command list", [](std::vector<int32_t>) { return std::vector<int32_t>{}; },
+         CommandListState::absent, "commandCount 0"},
+        {"only the ending 0", [](std::vector<int32_t>) { return std::vector<int32_t>{0}; },
+         CommandListState::noPrimitive, "no strip or fan"},
+        {"zeros only", [](std::vector<int32_t>) { return std::vector<int32_t>{0, 0, 0}; },
+         CommandListState::noPrimitive, "no strip or fan"},
+        {"entries in another word order", SwapEntryOrder, CommandListState::broken,
+         "word 3 (byte "},
+        {"no ending 0",
+         [](std::vector<int32_t> w) {
+             w.pop_back();
+             return w;
+         },
+         CommandListState::broken, "no ending 0 within the 32 words"},
+        {"strip running past the end",
+         [](std::vector<int32_t> w) {
+             w[19] = 5;  // the base strip of 4 claims 5 vertices
+             return w;
+         },
+         CommandListState::broken, "strip of 5 vertices at word 19"},
+        {"fan of the most negative count",
+         [](std::vector<int32_t>) { return std::vector<int32_t>{INT32_MIN, 0, 0, 0, 0}; },
+         CommandListState::broken, "fan of 2147483648 vertices at word 0"},
+        {"vertex index equal to vertexCount",
+         [](std::vector<int32_t> w) {
+             w[25] = 5;  // second vertex of the strip
+             return w;
+         },
+         CommandListState::broken, "word 25 (byte "},
+        {"negative vertex index",
+         [](std::vector<int32_t> w) {
+             w[3] = -1;
+             return w;
+         },
+         CommandListState::broken, "vertex index -1"},
+        {"words after the ending 0",
+         [](std::vector<int32_t> w) {
+             w.insert(w.end(), {7, -3, 99999});
+             return w;
+         },
+         CommandListState::kept, ""},
+        {"a strip of one vertex",
+         [](std::vector<int32_t>) { return std::vector<int32_t>{1, 0, 0, 4, 0}; },
+         CommandListState::kept, ""},
+    };
+    for (const CommandListCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        Md2Description d = PyramidModel();
+        d.commands = c.words(d.commands);
+        const std::string path = WriteTestFile("commands.md2", WriteMd2(d));
+        Model m{};
+        ModelReport report;
+        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        EXPECT_EQ(report.commandList.state, c.state) << report.commandList.reason;
+        EXPECT_TRUE(Contains(report.commandList.reason, c.why)) << report.commandList.reason;
+        ASSERT_NE(m.frames, nullptr);
+        EXPECT_EQ(m.header.commandCount, int32_t(d.commands.size()));
+        if (c.state == CommandListState::kept) {
+            EXPECT_STREQ(report.commandList.reason, "");
+            EXPECT_TRUE(SameBytes(m.commands, d.commands.data(), 4 * d.commands.size()));
+        } else {
+            EXPECT_EQ(m.commands, nullptr);
+        }
+        FreeModel(&m);
+    }
+}
+
+TEST(FreeModel, ReleasesEverythingAndZeroesTheRecord) {
+    const std::string path = WriteTestFile("pyramid.md2", WriteMd2(PyramidModel()));
+    Model m{};
+    ASSERT_EQ(LoadModel(path.c_str(), &m), 1);
+    FreeModel(&m);
+    const Model zero{};
+    EXPECT_EQ(std::memcmp(&m, &zero, sizeof m), 0);
+    FreeModel(&m);  // a zeroed record is fine to free again
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Loading a file for md2info and working out its warnings. The model goes through the reader
+// and the preparation of the viewer; the warnings that depend on positions (degenerate
+// triangles) are judged on the positions as read, before the preparation scales them, which is
+// also what the preparation computes its normals from.
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "model/prepare.h"
+#include "tools/md2info/md2info.h"
+
+namespace {
+
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+const char* Plural(int64_t n, const char* one, const char* many) { return n == 1 ? one : many; }
+
+void CommandListWarnings(const Model& model, const ModelReport& report,
+                         std::vector<std::string>& warnings) {
+    const CommandListCheck& c = report.commandList;
+    if (c.state == CommandListState::absent) {
+        warnings.push_back("no command list: the model is drawn from its triangle list");
+    } else if (c.state == CommandListState::noPrimitive) {
+        warnings.push_back(
+            "the command list holds no strip or fan, only its ending 0: not kept, the model is "
+            "drawn from its triangle list");
+    } else if (c.state == CommandListState::broken) {
+        warnings.push_back(Format("command list dropped: %s; the model is drawn from its triangle "
+                                  "list",
+                                  c.reason));
+    } else if (c.state == CommandListState::kept && c.wordsUsed < model.header.commandCount) {
+        const int32_t after = model.header.commandCount - c.wordsUsed;
+        warnings.push_back(Format("%d %s after the command list's ending 0 %s ignored", after,
+                                  Plural(after, "word", "words"), Plural(after, "is", "are")));
+    }
+}
+
+bool NamesAVertexTwice(const Triangle& t) {
+    const int16_t* i = t.vertexIndex;
+    return i[0] == i[1] || i[1] == i[2] || i[0] == i[2];
+}
+
+bool HasNoAreaInAnyFrame(const Model& model, const Triangle& t) {
+    if (NamesAVertexTwice(t)) return true;
+    for (int32_t f = 0; f < model.header.frameTotal; ++f) {
+        const ModelVertex* v = model.frames[f].vertices;
+        const Vec3d n = TriangleCross(v[t.vertexIndex[0]].position, v[t.vertexIndex[1]].position,
+                                      v[t.vertexIndex[2]].position);
+        if (n.x != 0 || n.y != 0 || n.z != 0) return false;
+    }
+    return true;
+}
+
+void TriangleWarnings(const Model& model, std::vector<std::string>& warnings) {
+    const ModelHeader& h = model.header;
+    int64_t degenerate = 0;
+    int32_t firstDegenerate = -1;
+    std::vector<char> used(size_t(h.vertexCount), 0);
+    for (int32_t t = 0; t < h.triangleCount; ++t) {
+        for (int16_t index : model.triangles[t].vertexIndex) used[size_t(index)] = 1;
+        if (!HasNoAreaInAnyFrame(model, model.triangles[t])) continue;
+        if (degenerate++ == 0) firstDegenerate = t;
+    }
+    if (degenerate > 0) {
+        warnings.push_back(Format("%lld degenerate %s (no area in any frame), the first is "
+                                  "triangle %d",
+                                  (long long)degenerate,
+                                  Plural(degenerate, "triangle", "triangles"), firstDegenerate));
+    }
+    int64_t unused = 0;
+    int32_t firstUnused = -1;
+    for (int32_t k = 0; k < h.vertexCount; ++k) {
+        if (used[size_t(k)]) continue;
+        if (unused++ == 0) firstUnused = k;
+    }
+    if (unused > 0) {
+        warnings.push_back(Format("%lld %s no triangle uses, the first is vertex %d: %s (0, 0, 0)",
+                                  (long long)unused, Plural(unused, "vertex", "vertices"),
+                                  firstUnused,
+                                  Plural(unused, "its normal stays", "their normals stay")));
+    }
+}
+
+// Only the triangle-list drawing reads the triangles' texture-coordinate indices and divides by
+// the skin size.
+void FallbackWarnings(const Model& model, std::vector<std::string>& warnings) {
+    const ModelHeader& h = model.header;
+    if (model.commands || h.triangleCount == 0) return;
+    int64_t outside = 0;
+    int32_t firstTriangle = -1;
+    for (int32_t t = 0; t < h.triangleCount; ++t) {
+        for (int16_t index : model.triangles[t].texCoordIndex) {
+            if (index >= 0 && index < h.texCoordCount) continue;
+            if (outside++ == 0) firstTriangle = t;
+        }
+    }
+    if (outside > 0) {
+        warnings.push_back(Format("%lld triangle %s a texture-coordinate index outside the %d "
+                                  "records, the first in triangle %d: the triangle-list drawing "
+                                  "cannot texture %s",
+                                  (long long)outside, Plural(outside, "corner has", "corners have"),
+                                  h.texCoordCount, firstTriangle, Plural(outside, "it", "them")));
+    }
+}
+
+}  // namespace
+
+std::vector<std::string> ModelWarnings(const Model& model, const ModelReport& report) {
+    const ModelHeader& h = model.header;
+    std::vector<std::string> warnings;
+    CommandListWarnings(model, report, warnings);
+    if (h.frameTotal == 0) {
+        warnings.push_back("no frames: there is nothing to draw");
+    } else if (!model.commands && h.triangleCount == 0) {
+        warnings.push_back("no triangles and no usable command list: there is nothing to draw");
+    }
+    if (h.frameTotal > 0 && h.frameSize > kClassicFrameLimit) {
+        warnings.push_back(Format("frame records of %d bytes are larger than the classic %lld "
+                                  "bytes: older readers cannot load this model",
+                                  h.frameSize, (long long)kClassicFrameLimit));
+    }
+    if (h.skinWidth <= 0 || h.skinHeight <= 0) {
+        warnings.push_back(Format("skin size is %d x %d", h.skinWidth, h.skinHeight));
+    }
+    if (h.frameTotal > 0) TriangleWarnings(model, warnings);
+    if (h.frameTotal > 0) FallbackWarnings(model, warnings);
+    return warnings;
+}
+
+void InspectModelFile(const char* path, Md2Inspection* inspection) {
+    inspection->path = path;
+    inspection->model = Model{};
+    inspection->scaledBounds = ModelBounds{};
+    inspection->warnings.clear();
+    inspection->loaded = ReadModel(path, &inspection->model, &inspection->report);
+    if (inspection->report.headerRead) {
+        DescribeSections(inspection->model.header, inspection->report.fileSize,
+                         inspection->sections);
+    }
+    if (!inspection->loaded) return;
+
+    inspection->warnings = ModelWarnings(inspection->model, inspection->report);
+    PrepareModelMeasured(&inspection->model, &inspection->report.preparation);
+    inspection->report.prepared = 1;
+    inspection->scaledBounds = MeasureBounds(&inspection->model);
+    const ModelHeader& h = inspection->model.header;
+    if (!inspection->report.preparation.scaled && h.frameTotal > 0 && h.vertexCount > 0) {
+        inspection->warnings.push_back("every position lies at the origin: the model is not "
+                                       "scaled");
+    }
+}
+
+void FreeInspection(Md2Inspection* inspection) { FreeModel(&inspection->model); }

@@ -1,0 +1,41 @@
+// md2info: a health report of MD2 files for modellers. For each file it loads the model with
+// the viewer's own reader and preparation and tells the header, where the sections lie, the
+// frame names, the bounds and scale factor, and what a modeller should know: why a file is
+// refused, or, for a file that loads, the warnings (no usable command list, frames beyond the
+// classic size, degenerate triangles, unused vertices, ...). Text or JSON.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "model/reader.h"
+
+struct Md2Inspection {
+    std::string path;
+    int loaded;
+    ModelReport report;
+    Model model;                     // the loaded model, or only its header when refused
+    ModelSection sections[kModelSectionCount];
+    ModelBounds scaledBounds;        // the bounds after the preparation scaled the model
+    std::vector<std::string> warnings;
+};
+
+// Loads (reads, then prepares) the file and works out the warnings. Free with FreeInspection.
+void InspectModelFile(const char* path, Md2Inspection* inspection);
+void FreeInspection(Md2Inspection* inspection);
+
+// The warnings of a read model before its preparation, in the order md2info prints them.
+std::vector<std::string> ModelWarnings(const Model& model, const ModelReport& report);
+
+void WriteInspectionText(const Md2Inspection& inspection, FILE* out);
+void WriteInspectionJson(const Md2Inspection& inspection, FILE* out);
+
+// A string as a JSON string literal, quotes included. Valid UTF-8 passes through; any other
+// byte of 0x80 or more is written as \u00XX.
+std::string JsonString(const std::string& text);
+
+// The whole program: `md2info [--json] FILE...`. Reports go to out, errors to err. Returns 0
+// when every file loads, 1 when any is refused, 2 on bad usage.
+int Md2InfoMain(int argc, const char* const* argv, FILE* out, FILE* err);

@@ -1,0 +1,67 @@
+// md2info's command line: options, one report per file, the exit status. Refusals are also
+// told on the error stream, one line each, so that they are seen when the report goes to a
+// file.
+#include <cstring>
+#include <vector>
+
+#include "tools/md2info/md2info.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: md2info [--json] FILE...\n"
+    "Reports on MD2 model files: the header, where the sections lie, the frame names, the\n"
+    "bounds and scale factor after preparation, and what is wrong or worth knowing.\n"
+    "  --json   one JSON array with an object per file\n"
+    "  --help   this text\n"
+    "Exit status: 0 when every file loads, 1 when any is refused, 2 on bad usage.\n";
+
+}  // namespace
+
+int Md2InfoMain(int argc, const char* const* argv, FILE* out, FILE* err) {
+    bool json = false;
+    bool optionsEnded = false;
+    std::vector<const char*> paths;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        if (!optionsEnded && std::strcmp(arg, "--") == 0) {
+            optionsEnded = true;
+        } else if (!optionsEnded && std::strcmp(arg, "--json") == 0) {
+            json = true;
+        } else if (!optionsEnded &&
+                   (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
+            std::fputs(kUsage, out);
+            return 0;
+        } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
+            std::fprintf(err, "md2info: unknown option %s\n%s", arg, kUsage);
+            return 2;
+        } else {
+            paths.push_back(arg);
+        }
+    }
+    if (paths.empty()) {
+        std::fprintf(err, "md2info: no file given\n%s", kUsage);
+        return 2;
+    }
+
+    int status = 0;
+    if (json) std::fprintf(out, "[\n");
+    for (size_t i = 0; i < paths.size(); ++i) {
+        Md2Inspection inspection;
+        InspectModelFile(paths[i], &inspection);
+        if (json) {
+            if (i) std::fprintf(out, ",\n");
+            WriteInspectionJson(inspection, out);
+        } else {
+            if (i) std::fprintf(out, "\n");
+            WriteInspectionText(inspection, out);
+        }
+        if (!inspection.loaded) {
+            std::fprintf(err, "md2info: %s: refused: %s\n", paths[i], inspection.report.reason);
+            status = 1;
+        }
+        FreeInspection(&inspection);
+    }
+    if (json) std::fprintf(out, "\n]\n");
+    return status;
+}
