@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 
+#include <EGL/egl.h>
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -100,6 +101,29 @@ TEST_F(ResizeViewTest, SetsViewportAndProjectionForTheClientSize) {
         EXPECT_EQ(mode, GL_MODELVIEW);
         ExpectMatrixNear(Read(GL_MODELVIEW_MATRIX), identity);
     }
+}
+
+// Size messages arrive before the context exists; ResizeView then relies on OpenGL calls without
+// a current context doing nothing. Once a context is current again, nothing has changed.
+TEST_F(ResizeViewTest, DoesNothingWithoutACurrentContext) {
+    ResizeView(640, 480);
+    const Matrix projection = Read(GL_PROJECTION_MATRIX);
+    glMatrixMode(GL_TEXTURE);
+
+    ASSERT_EQ(eglMakeCurrent(gl_.display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT),
+              EGL_TRUE);
+    ResizeView(100, 0);
+    ASSERT_EQ(eglMakeCurrent(gl_.display, gl_.surface, gl_.surface, gl_.context), EGL_TRUE);
+
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[2], 640);
+    EXPECT_EQ(viewport[3], 480);
+    ExpectMatrixNear(Read(GL_PROJECTION_MATRIX), projection);
+    GLint mode = 0;
+    glGetIntegerv(GL_MATRIX_MODE, &mode);
+    EXPECT_EQ(mode, GL_TEXTURE);
 }
 
 }  // namespace
