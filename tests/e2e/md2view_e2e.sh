@@ -14,8 +14,8 @@
 #
 # Each run starts its own Xvfb (-displayfd picks a free display, so parallel runs never collide)
 # and stops it, and the viewer if still running, by process id. Every wait polls against a
-# deadline; the first start in a fresh Wine prefix takes a minute or more, hence the long first
-# deadline. Prints "1 passed, 0 failed" or the reason and exits non-zero.
+# deadline; the first start in a fresh Wine prefix may take a minute or more, hence the long
+# first deadline. Prints "1 passed, 0 failed" or the reason and exits non-zero.
 #
 # WINE_PREFIX is a prefix for windowed runs only, made by WINE_RUN on first use. Wine's desktop
 # takes its display from the first program of a wineserver session that needs one: a test
@@ -24,6 +24,10 @@
 # starts with no wineserver for the prefix and stops the one it started.
 set -uo pipefail
 
+if [ $# -ne 4 ]; then
+    echo "usage: $0 SCENARIO WINE_RUN MD2VIEW_EXE WINE_PREFIX" >&2
+    exit 2
+fi
 scenario=$1
 wine_run=$2
 exe=$3
@@ -105,7 +109,8 @@ wait_for_window() {
             found_window=$ids
             return
         fi
-        kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended before a window $pattern appeared"
+        kill -0 "$viewer_pid" 2>/dev/null ||
+            fail "the viewer ended before a window $pattern appeared"
         [ $SECONDS -lt $deadline ] || fail "no window named $pattern within ${seconds}s"
         sleep 0.2
     done
@@ -123,7 +128,6 @@ focus_window() {
         sleep 0.1
     done
 }
-
 
 # Waits until the Wine log has a line matching the extended regular expression.
 wait_for_log() {
@@ -176,7 +180,8 @@ scenario_alt_f4() {
 
 scenario_resize() {
     start_xvfb
-    start_viewer -all,+opengl 'glViewport|wglMakeCurrent'
+    start_viewer -all,+opengl \
+        'glViewport|wglMakeCurrent|glMatrixMode|glLoadIdentity|glMultMatrixd'
     wait_for_window '^OpenGL$' $startup_seconds
     local id=$found_window
     # The first projection follows the context; only then does a size change have to reach it.
@@ -189,10 +194,24 @@ scenario_resize() {
         sleep 0.1
     done
     wait_for_log 'glViewport x 0, y 0, width 800, height 600'
-    # The new viewport must come after the context was made current, or it acted on nothing.
-    awk '/wglMakeCurrent/ {current = 1} current && /width 800, height 600/ {found = 1}
-         END {exit !found}' "$work/wine.log" ||
-        fail "glViewport for 800x600 came before the context was current"
+    # The new viewport comes after the context was made current (else it acted on nothing), and
+    # the projection is set again right after it: the perspective, which gluPerspective
+    # multiplies in, then the model-view matrix left current with the identity.
+    local after expected
+    expected=$(printf '%s\n' 'glViewport x 0, y 0, width 800, height 600' \
+        'glMatrixMode mode 5889' glLoadIdentity glMultMatrixd 'glMatrixMode mode 5888' \
+        glLoadIdentity)
+    deadline=$((SECONDS + step_seconds))
+    while :; do
+        after=$(awk '/wglMakeCurrent/ {current = 1}
+                     current && /glViewport x 0, y 0, width 800, height 600/ {n = 6}
+                     n > 0 {n--; sub(/^.*trace:opengl:/, ""); print}' "$work/wine.log" |
+                head -n 6 | sed 's/ m [0-9A-Fa-f]*$//; s/ *$//')
+        [ "$after" = "$expected" ] && break
+        [ $SECONDS -lt $deadline ] ||
+            fail "after the context was current, the calls for 800x600 were: ${after:-none}"
+        sleep 0.1
+    done
     focus_window "$id"
     xdotool key Escape
     expect_status 0
@@ -205,11 +224,8 @@ scenario_no_glx() {
     local window=$found_window
     wait_for_window '^ERROR$' $step_seconds
     local box=$found_window
-    wait_for_log 'ChoosePixelFormat Failed\.'
-    # One box, with this text only (each box logs its text once as it opens).
-    local texts
-    texts=$(grep -c 'MSGBOX_OnInit' "$work/wine.log")
-    [ "$texts" = 1 ] || fail "$texts boxes: $(grep MSGBOX_OnInit "$work/wine.log")"
+    # Each box logs its text once as it opens.
+    wait_for_log 'MSGBOX_OnInit'
     grep -q 'MSGBOX_OnInit L"ChoosePixelFormat Failed\."$' "$work/wine.log" ||
         fail "the box says $(grep MSGBOX_OnInit "$work/wine.log")"
     # An owned window carries its owner in WM_TRANSIENT_FOR.
@@ -222,6 +238,9 @@ scenario_no_glx() {
     focus_window "$box"
     xdotool key Return
     expect_status 1
+    local boxes
+    boxes=$(grep -c 'MSGBOX_OnInit' "$work/wine.log")
+    [ "$boxes" = 1 ] || fail "$boxes boxes: $(grep MSGBOX_OnInit "$work/wine.log")"
 }
 
 stop_wineserver
