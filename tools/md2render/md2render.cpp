@@ -7,6 +7,7 @@
 // --sheet lays every frame out in a grid, one cell of the given size per frame, with the frame's
 // name under it (printed with the font library and the font.tga beside this program).
 // Exit status: 0 written, 1 bad input (the message names the file and the reason), 2 bad usage.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -161,7 +162,8 @@ std::string ProgramFolder() {
 }
 
 // Reads the framebuffer's lower-left width by height pixels into the picture at (left, top),
-// turning OpenGL's bottom-first rows into the picture's top-first ones.
+// turning OpenGL's bottom-first rows into the picture's top-first ones. The picture is opaque, as
+// the viewer's window is: the framebuffer's alpha is not part of what is shown.
 void CopyFramebuffer(int width, int height, Picture* picture, int left, int top) {
     std::vector<unsigned char> rows(size_t(width) * size_t(height) * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -171,6 +173,7 @@ void CopyFramebuffer(int width, int height, Picture* picture, int left, int top)
         unsigned char* target =
             &picture->pixels[(size_t(top + y) * size_t(picture->width) + size_t(left)) * 4];
         std::memcpy(target, source, size_t(width) * 4);
+        for (int x = 0; x < width; ++x) target[size_t(x) * 4 + 3] = 255;
     }
 }
 
