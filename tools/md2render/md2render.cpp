@@ -216,6 +216,8 @@ Picture RenderSheet(const Model& model, unsigned int skin, const Options& option
     sheet.width = columns * options.width;
     sheet.height = rows * cellHeight;
     sheet.pixels.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 0);
+    // The cells past the last frame stay opaque black, as the cells' background is.
+    for (size_t i = 3; i < sheet.pixels.size(); i += 4) sheet.pixels[i] = 255;
     for (int frame = 0; frame < frames; ++frame) {
         const int left = (frame % columns) * options.width;
         const int top = (frame / columns) * cellHeight;
