@@ -2,9 +2,17 @@
 // Both run with the rendering context current, on the shell's one thread.
 #pragma once
 
+#include "model/model.h"
+
 // Builds the font, uploads "font.tga" and "base.tga", loads "tris.md2" and sets the fixed
 // OpenGL state. Returns 1 in every case.
 int InitScene();
 
 // Draws one frame into the back buffer: the model, then the error line and the frame-rate line.
 void DrawScene();
+
+// The two pieces of the scene that md2render shares: the fixed state that InitScene sets
+// (depth test, face culling, perspective hint, lighting with light 0), and the model drawn under
+// the fixed transform with its texture, as DrawScene draws it before the overlay.
+void SetSceneState();
+void DrawModelInView(const Model* model, unsigned int texture, int frameIndex);
