@@ -68,7 +68,9 @@ extern "C" FONT_API void Font_Print(int x, int y, unsigned int base, unsigned in
     va_start(args, format);
     const int length = FormatFontLine(line, sizeof line, format, args);
     va_end(args);
-    if (length == 0 || base == 0) return;
+    // Without a font, or without a glyph image (0: the image could not be read), nothing is
+    // drawn: untextured glyph quads would show as white bars.
+    if (length == 0 || base == 0 || texture == 0) return;
 
     glPushAttrib(GL_CURRENT_BIT | GL_ENABLE_BIT | GL_TEXTURE_BIT | GL_LIST_BIT);
     glBindTexture(GL_TEXTURE_2D, texture);

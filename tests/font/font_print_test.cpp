@@ -169,8 +169,11 @@ TEST_F(FontPrint, CutsAnOverlongLine) {
     ExpectFrame(ExpectedFrame({{20, 100, "X"}, {0, 300, std::string(last, 'W')}}), 200);
 }
 
-TEST_F(FontPrint, AFontOfZeroDrawsNothing) {
+// A font of 0 (not built) or a glyph texture of 0 (the image could not be read) draws nothing,
+// rather than the glyph cells as untextured white quads.
+TEST_F(FontPrint, WithoutAFontOrAGlyphImageDrawsNothing) {
     Font_Print(0, 0, 0, texture_, "%s", "no error");
+    Font_Print(0, 100, base_, 0, "%s", "no error");
     ExpectFrame(ExpectedFrame({}), 0);
 }
 
