@@ -51,26 +51,22 @@ void OnKey(GLFWwindow* window, int key, int, int action, int) {
     if (key == GLFW_KEY_ESCAPE && action != GLFW_RELEASE) glfwSetWindowShouldClose(window, 1);
 }
 
+int64_t ReadCounter() { return static_cast<int64_t>(glfwGetTimerValue()); }
+
 void StartFrameRateTiming() {
     app.timerFrequency = static_cast<int64_t>(glfwGetTimerFrequency());
-    app.lastTime = static_cast<int64_t>(glfwGetTimerValue());
+    app.lastTime = ReadCounter();
 }
 
-// On the pass that presented the 21st frame; the counter is read again after the formatting, so
-// the measurement's own cost lies outside every measurement.
-void MeasureFrameRate() {
-    const int64_t elapsed = static_cast<int64_t>(glfwGetTimerValue()) - app.lastTime;
-    FormatFrameRate(app.fpsText, sizeof(app.fpsText), app.frameCount, elapsed,
-                    app.timerFrequency);
-    app.frameCount = 0;
-    app.lastTime = static_cast<int64_t>(glfwGetTimerValue());
-}
-
+// On the pass that presents the 21st frame the rate is measured; the counter is read again after
+// the formatting, so the measurement's own cost lies outside every measurement.
 void DrawFrame(GLFWwindow* window) {
     DrawScene();
     glfwSwapBuffers(window);
-    app.frameCount += 1;
-    if (app.frameCount >= framesPerMeasurement) MeasureFrameRate();
+    if (CountPresentedFrame(&app)) {
+        EndMeasurement(&app, ReadCounter());
+        app.lastTime = ReadCounter();
+    }
 }
 
 GLFWwindow* CreateMainWindow() {

@@ -50,27 +50,21 @@ HWND CreateMainWindow(HINSTANCE instance) {
                            rect.bottom - rect.top, nullptr, nullptr, instance, nullptr);
 }
 
-// On the idle pass that presented the 21st frame. The counter is read again after the
-// formatting, so the measurement's own cost lies outside every measurement. A counter that did
-// not advance, or a frequency of 0, leaves the previous line standing.
-void MeasureFrameRate() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    const int64_t elapsed = now.QuadPart - app.lastTime;
-    FormatFrameRate(app.fpsText, sizeof(app.fpsText), app.frameCount, elapsed,
-                    app.timerFrequency);
-    app.frameCount = 0;
-
-    LARGE_INTEGER next;
-    QueryPerformanceCounter(&next);
-    app.lastTime = next.QuadPart;
+int64_t ReadCounter() {
+    LARGE_INTEGER reading;
+    QueryPerformanceCounter(&reading);
+    return reading.QuadPart;
 }
 
+// On the idle pass that presents the 21st frame the rate is measured; the counter is read again
+// after the formatting, so the measurement's own cost lies outside every measurement.
 void DrawFrame() {
     DrawScene();
     SwapBuffers(app.hDC);
-    app.frameCount += 1;
-    if (app.frameCount >= framesPerMeasurement) MeasureFrameRate();
+    if (CountPresentedFrame(&app)) {
+        EndMeasurement(&app, ReadCounter());
+        app.lastTime = ReadCounter();
+    }
 }
 
 // One message per pass, a frame only when the queue is empty; never waits, sleeps or yields.

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/app_state.h"
 #include "app/frame_rate.h"
 
 namespace {
@@ -73,3 +74,40 @@ TEST(FrameRate, NeverWritesPastTheBuffer) {
 }
 
 }  // namespace
+
+// The measurement that both shells run: every 21st presented frame ends it, and the rate is taken
+// over the counter readings the shell hands in.
+TEST(FrameRateMeasurement, EndsOnEveryTwentyFirstFrame) {
+    AppState state;
+    state.timerFrequency = 1000;
+    state.lastTime = 5000;
+    for (int round = 0; round < 3; ++round) {
+        for (int frame = 1; frame <= 21; ++frame) {
+            SCOPED_TRACE(frame);
+            EXPECT_EQ(CountPresentedFrame(&state), frame == 21 ? 1 : 0);
+            EXPECT_EQ(state.frameCount, frame);
+        }
+        EndMeasurement(&state, state.lastTime + 500);  // 21 frames in half a second
+        EXPECT_EQ(state.frameCount, 0);
+        EXPECT_STREQ(state.fpsText, "FPS: 42.0");
+        state.lastTime += 600;
+    }
+}
+
+TEST(FrameRateMeasurement, AnUnusableCounterKeepsTheLineAndStartsAgain) {
+    AppState state;
+    EXPECT_STREQ(state.fpsText, "");  // empty until the first measurement
+    state.timerFrequency = 1000;
+    state.lastTime = 100;
+    state.frameCount = 21;
+    EndMeasurement(&state, 100);  // the counter did not advance
+    EXPECT_STREQ(state.fpsText, "");
+    EXPECT_EQ(state.frameCount, 0);
+
+    std::strcpy(state.fpsText, "FPS: 60.0");
+    state.frameCount = 21;
+    state.timerFrequency = 0;
+    EndMeasurement(&state, 200);
+    EXPECT_STREQ(state.fpsText, "FPS: 60.0");
+    EXPECT_EQ(state.frameCount, 0);
+}
