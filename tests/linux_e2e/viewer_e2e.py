@@ -1,0 +1,288 @@
+#!/usr/bin/env python3
+"""The Linux viewer end to end, on a virtual X server of its own, run from a temporary folder
+that holds the assets a case chooses (the viewer reads them by bare name from its working
+directory).
+
+usage: viewer_e2e.py CASE MD2VIEW ASSET_FOLDER WORK_FOLDER
+CASE is one of: window, close, resize, assets. Screenshots are left in WORK_FOLDER.
+
+Screenshots are compared with tests/reference/scene_640x480.png, the scene's first frame drawn
+off screen: a pixel matches when no channel is more than 6 levels off, and 99.5 % of the pixels
+must match. The bottom 16 rows hold the frame-rate line, whose number differs from run to run
+(and is empty in the reference); they are left out of that comparison and read with tesseract
+instead."""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+
+from xserver import TestFailure, VirtualDisplay, pictures, wait_until
+
+TOLERANCE = 6
+MATCHING_SHARE = 0.995
+LINE = 16             # height of a text line; the error line lies on top of the frame-rate line
+TEXT_COLUMNS = 96     # "no error" and "FPS: 1234.5" end before this column
+ASSETS = ("tris.md2", "base.tga", "font.tga")
+
+failures = []
+
+
+def check(condition, message):
+    if not condition:
+        failures.append(message)
+    return condition
+
+
+class Viewer:
+    """md2view started in `folder` on `display`; its window once it is visible."""
+
+    def __init__(self, display, md2view, folder):
+        self.display = display
+        self.process = subprocess.Popen([md2view], cwd=folder, env=display.env,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.window = display.find_window("OpenGL", self.process)
+
+    def running(self):
+        return self.process.poll() is None
+
+    def wait(self, what):
+        """The exit status once the viewer ends after `what`; fails when it does not end."""
+        try:
+            self.process.wait(timeout=15)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise TestFailure(f"the viewer did not end after {what}")
+        err = self.process.stderr.read().decode(errors="replace")
+        check(err == "", f"the viewer wrote to stderr: {err!r}")
+        return self.process.returncode
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+
+
+def error_line(shot):
+    return shot.crop(0, shot.height - 2 * LINE, TEXT_COLUMNS, LINE)
+
+
+def fps_line(shot):
+    return shot.crop(0, shot.height - LINE, TEXT_COLUMNS, LINE)
+
+
+REFERENCE = pictures.read_picture(pictures.reference_path("scene_640x480.png"))
+NO_ERROR_LINE = error_line(REFERENCE)
+
+
+def shoot_after_measurement(viewer, path):
+    """A screenshot taken once the frame-rate line shows something: 21 frames are drawn."""
+    def measured():
+        shot = viewer.display.screenshot(viewer.window, path)
+        if not viewer.running():
+            raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
+        return shot if pictures.lit_pixels(fps_line(shot), 64) else None
+    return wait_until("the first frame-rate measurement", measured)
+
+
+def read_fps_line(shot_path, height, work):
+    """The frame-rate line as tesseract reads it, from the screenshot at shot_path."""
+    enlarged = os.path.join(work, "fps-line.png")
+    subprocess.run(["convert", shot_path, "-crop", f"200x{LINE}+0+{height - LINE}", "+repage",
+                    "-negate", "-scale", "400%", enlarged], check=True, timeout=60)
+    done = subprocess.run(["tesseract", enlarged, "-", "--psm", "7"], capture_output=True,
+                          timeout=60)
+    return done.stdout.decode(errors="replace").strip()
+
+
+def expect_error_line(shot, what):
+    differing, _, largest = pictures.compare(error_line(shot), NO_ERROR_LINE, TOLERANCE)
+    check(differing == 0, f"{what}: the lower-left line is not \"no error\" "
+                          f"({differing} pixels off, largest {largest})")
+
+
+def prepare_folder(folder, asset_folder, names):
+    for name in names:
+        shutil.copy(os.path.join(asset_folder, name), os.path.join(folder, name))
+
+
+def case_window(display, md2view, assets, work):
+    """The window, its picture after some frames, and Escape."""
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        viewer = Viewer(display, md2view, folder)
+        try:
+            check(display.window_title(viewer.window) == "OpenGL", "the title is not OpenGL")
+            size = display.window_size(viewer.window)
+            check(size == (640, 480), f"the client area is {size}, not 640 by 480")
+            path = os.path.join(work, "window.png")
+            shot = shoot_after_measurement(viewer, path)
+            above = shot.crop(0, 0, shot.width, shot.height - LINE)
+            reference = REFERENCE.crop(0, 0, REFERENCE.width, REFERENCE.height - LINE)
+            differing, total, largest = pictures.compare(above, reference, TOLERANCE)
+            check(differing <= total * (1 - MATCHING_SHARE),
+                  f"the screenshot {path} differs from the reference in {differing} of {total} "
+                  f"pixels (largest channel difference {largest})")
+            expect_error_line(shot, "default assets")
+            readings = []
+            for attempt in range(3):
+                display.screenshot(viewer.window, path)
+                text = read_fps_line(path, shot.height, work)
+                readings.append(text)
+                if re.fullmatch(r"FPS: \d+\.\d", text):
+                    break
+            check(re.fullmatch(r"FPS: \d+\.\d", readings[-1]),
+                  f"the frame-rate line reads {readings}")
+            display.press_escape(viewer.window)
+            status = viewer.wait("Escape")
+            check(status == 0, f"Escape: exit status {status}")
+        finally:
+            viewer.kill()
+
+
+def case_close(display, md2view, assets, work):
+    """Closing the window, as a window manager asks for it, ends the viewer with status 0."""
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        viewer = Viewer(display, md2view, folder)
+        try:
+            shoot_after_measurement(viewer, os.path.join(work, "close.png"))
+            display.close(viewer.window)
+            status = viewer.wait("the close message")
+            check(status == 0, f"close: exit status {status}")
+        finally:
+            viewer.kill()
+
+
+def model_box(shot):
+    return pictures.lit_box(shot.crop(0, 0, shot.width, shot.height - 2 * LINE))
+
+
+REFERENCE_MODEL_BOX = model_box(REFERENCE)
+
+
+def expect_model_placed(shot, what, path):
+    """The projection follows the size: the 90-degree vertical field of view scales the model
+    with the height, about the centre of the client area."""
+    box = model_box(shot)
+    if not check(box is not None, f"{what}: no model ({path})"):
+        return
+    scale = shot.height / REFERENCE.height
+    expected = (shot.width / 2 + (REFERENCE_MODEL_BOX[0] - REFERENCE.width / 2) * scale,
+                shot.height / 2 + (REFERENCE_MODEL_BOX[1] - REFERENCE.height / 2) * scale,
+                shot.width / 2 + (REFERENCE_MODEL_BOX[2] - REFERENCE.width / 2) * scale,
+                shot.height / 2 + (REFERENCE_MODEL_BOX[3] - REFERENCE.height / 2) * scale)
+    off = max(abs(a - b) for a, b in zip(box, expected))
+    check(off <= 3, f"{what}: the model lies in {box}, not about {expected} ({path})")
+
+
+def case_resize(display, md2view, assets, work):
+    """After each size change the two lines stand at the lower-left corner of the new size,
+    nothing is left where they stood before, and the model is drawn for the new size."""
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        viewer = Viewer(display, md2view, folder)
+        try:
+            shoot_after_measurement(viewer, os.path.join(work, "resize-640x480.png"))
+            previous_height = 480
+            for width, height in ((800, 600), (400, 300), (1000, 700)):
+                what = f"{width} by {height}"
+                display.resize(viewer.window, width, height)
+                path = os.path.join(work, f"resize-{width}x{height}.png")
+
+                def resized():
+                    shot = display.screenshot(viewer.window, path)
+                    if (shot.width, shot.height) != (width, height):
+                        return None
+                    # The first frames at the new size may still be on their way.
+                    same = pictures.compare(error_line(shot), NO_ERROR_LINE, TOLERANCE)[0] == 0
+                    return shot if same else None
+                try:
+                    shot = wait_until(f"the overlay at {what}", resized, timeout=10)
+                except TestFailure as failure:
+                    check(False, f"{failure}; see {path}")
+                    continue
+                check(pictures.lit_pixels(fps_line(shot), 64) > 0,
+                      f"{what}: no frame-rate line at the bottom")
+                expect_model_placed(shot, what, path)
+                old_top = previous_height - 2 * LINE
+                if old_top + 2 * LINE <= height - 2 * LINE:
+                    old_place = shot.crop(0, old_top, TEXT_COLUMNS, 2 * LINE)
+                    check(pictures.lit_pixels(old_place) == 0,
+                          f"{what}: text is left where the lines stood before")
+                previous_height = height
+            display.press_escape(viewer.window)
+            check(viewer.wait("Escape") == 0, "Escape after resizing: non-zero status")
+        finally:
+            viewer.kill()
+
+
+def case_assets(display, md2view, assets, work):
+    """With the model missing, not an MD2 file or cut short, or with the skin missing, the
+    viewer keeps running and draws the overlay; without a usable model nothing else is drawn,
+    without the skin the model is drawn in plain grey."""
+    def truncate(folder):
+        path = os.path.join(folder, "tris.md2")
+        with open(path, "rb") as f:
+            head = f.read(1000)
+        with open(path, "wb") as f:
+            f.write(head)
+
+    def garbage(folder):
+        with open(os.path.join(folder, "tris.md2"), "wb") as f:
+            f.write(b"IDP3" + bytes(range(256)) * 4)
+
+    cases = [
+        ("no tris.md2", ("base.tga", "font.tga"), None, "nothing"),
+        ("a tris.md2 that is not MD2", ("base.tga", "font.tga"), garbage, "nothing"),
+        ("a truncated tris.md2", ASSETS, truncate, "nothing"),
+        ("no base.tga", ("tris.md2", "font.tga"), None, "grey model"),
+    ]
+    for index, (name, files, spoil, expected) in enumerate(cases):
+        with tempfile.TemporaryDirectory() as folder:
+            prepare_folder(folder, assets, files)
+            if spoil:
+                spoil(folder)
+            viewer = Viewer(display, md2view, folder)
+            try:
+                path = os.path.join(work, f"assets-{index}.png")
+                shot = shoot_after_measurement(viewer, path)
+                expect_error_line(shot, name)
+                above = shot.crop(0, 0, shot.width, shot.height - 2 * LINE)
+                lit = pictures.lit_pixels(above)
+                if expected == "nothing":
+                    check(lit == 0, f"{name}: {lit} pixels drawn besides the text ({path})")
+                else:
+                    check(lit > 10000, f"{name}: no model drawn ({path})")
+                    coloured = pictures.coloured_pixels(above)
+                    check(coloured == 0, f"{name}: {coloured} coloured pixels ({path})")
+                check(viewer.running(), f"{name}: the viewer ended")
+                display.press_escape(viewer.window)
+                status = viewer.wait("Escape")
+                check(status == 0, f"{name}: exit status {status}")
+            finally:
+                viewer.kill()
+
+
+CASES = {"window": case_window, "close": case_close, "resize": case_resize,
+         "assets": case_assets}
+
+
+def main():
+    case, md2view, assets, work = sys.argv[1:]
+    os.makedirs(work, exist_ok=True)
+    with VirtualDisplay() as display:
+        try:
+            CASES[case](display, md2view, assets, work)
+        except TestFailure as failure:
+            failures.append(str(failure))
+    for failure in failures:
+        print("FAILED:", failure)
+    print(f"viewer {case}: {'failed' if failures else 'passed'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

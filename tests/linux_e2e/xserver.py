@@ -1,0 +1,153 @@
+"""A private virtual X server for one test, and what a user does to a window on it.
+
+Xvfb picks a free display number itself (-displayfd), so parallel tests never collide; it is
+stopped by its process id. There is no window manager: keys reach the window that has the
+input focus, which is set on the window first, and closing is the WM_DELETE_WINDOW message a
+window manager would send."""
+import ctypes
+import os
+import select
+import subprocess
+import time
+
+import sys
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference"))
+import pictures  # noqa: E402
+
+
+class TestFailure(Exception):
+    pass
+
+
+def wait_until(what, check, timeout=20.0, interval=0.05):
+    """Calls check() until it gives a true value, which is returned; fails after timeout."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = check()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise TestFailure(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class VirtualDisplay:
+    def __init__(self, screen="1280x1024x24"):
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 30
+        while not number.endswith(b"\n"):
+            ready, _, _ = select.select([read_end], [], [], max(0.0, deadline - time.monotonic()))
+            if not ready:
+                self.stop()
+                raise TestFailure("Xvfb did not report its display number")
+            chunk = os.read(read_end, 16)
+            if not chunk:
+                self.stop()
+                raise TestFailure("Xvfb ended before reporting its display number")
+            number += chunk
+        os.close(read_end)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def run(self, *command, check=True):
+        done = subprocess.run(list(command), env=self.env, capture_output=True, timeout=30)
+        if check and done.returncode != 0:
+            raise TestFailure(f"{command} failed: {done.stderr.decode(errors='replace')}")
+        return done.stdout.decode(errors="replace")
+
+    def find_window(self, title, process):
+        """The id of the visible window with exactly this title, once it exists."""
+        def look():
+            if process.poll() is not None:
+                err = process.stderr.read().decode(errors="replace") if process.stderr else ""
+                raise TestFailure(f"the program ended (status {process.returncode}) "
+                                  f"before its window appeared: {err!r}")
+            found = self.run("xdotool", "search", "--onlyvisible", "--name", f"^{title}$",
+                             check=False).split()
+            return found[0] if found else None
+        return wait_until(f"a window titled {title}", look)
+
+    def window_title(self, window):
+        return self.run("xdotool", "getwindowname", window).strip()
+
+    def window_size(self, window):
+        """The client area's width and height."""
+        info = self.run("xwininfo", "-id", window)
+        values = {}
+        for line in info.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return int(values["Width"]), int(values["Height"])
+
+    def screenshot(self, window, path):
+        self.run("import", "-window", window, "PNG24:" + path)
+        return pictures.read_picture(path)
+
+    def press_escape(self, window):
+        self.run("xdotool", "windowfocus", "--sync", window)
+        self.run("xdotool", "key", "Escape")
+
+    def resize(self, window, width, height):
+        self.run("xdotool", "windowsize", window, str(width), str(height))
+
+    def close(self, window):
+        """Sends the window the WM_DELETE_WINDOW message that a window manager's close sends."""
+        send_delete_window(self.name, int(window))
+
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def send_delete_window(display_name, window):
+    x11 = ctypes.CDLL("libX11.so.6")
+    x11.XOpenDisplay.restype = ctypes.c_void_p
+    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x11.XInternAtom.restype = ctypes.c_ulong
+    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                               ctypes.POINTER(_Event)]
+    x11.XFlush.argtypes = [ctypes.c_void_p]
+    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    display = x11.XOpenDisplay(display_name.encode())
+    if not display:
+        raise TestFailure(f"cannot open display {display_name}")
+    event = _Event()
+    client_message = 33
+    event.xclient.type = client_message
+    event.xclient.window = window
+    event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+    event.xclient.format = 32
+    event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+    sent = x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
+    if not sent:
+        raise TestFailure("XSendEvent refused the close message")
