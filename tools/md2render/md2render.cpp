@@ -8,6 +8,7 @@
 // name under it (printed with the font library and the font.tga beside this program).
 // Exit status: 0 written, 1 bad input (the message names the file and the reason), 2 bad usage.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -125,8 +126,18 @@ unsigned int UploadSkin(const char* path, std::string* reason) {
     int width = 0;
     int height = 0;
     int channels = 0;
-    if (!stbi_info(path, &width, &height, &channels)) {
-        *reason = stbi_failure_reason() ? stbi_failure_reason() : "cannot be read";
+    // stb_image says only "can't fopen" for a file it cannot open; the system's reason is
+    // clearer, and worded as the model reader words it.
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        *reason = std::string("cannot open the file (") + std::strerror(errno) + ")";
+        return 0;
+    }
+    const int known = stbi_info_from_file(file, &width, &height, &channels);
+    std::fclose(file);
+    if (!known) {
+        *reason = std::string("not an image that can be read (") +
+                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown format") + ")";
         return 0;
     }
     if (width > largestSide || height > largestSide) {
@@ -136,7 +147,8 @@ unsigned int UploadSkin(const char* path, std::string* reason) {
     stbi_set_flip_vertically_on_load(1);
     unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
     if (!pixels) {
-        *reason = stbi_failure_reason() ? stbi_failure_reason() : "cannot be decoded";
+        *reason = std::string("the image cannot be decoded (") +
+                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown reason") + ")";
         return 0;
     }
     GLuint texture = 0;
@@ -290,8 +302,10 @@ int main(int argc, char** argv) {
         DrawFrameInto(&model, skin, options.frame, options.width, options.height, &picture, 0, 0);
     }
 
+    errno = 0;
     if (!WritePng(options.outputPath, picture)) {
-        std::fprintf(stderr, "md2render: %s cannot be written\n", options.outputPath);
+        std::fprintf(stderr, "md2render: %s: cannot write the file (%s)\n", options.outputPath,
+                     errno ? std::strerror(errno) : "the PNG could not be encoded");
         return badInputStatus;
     }
     DestroyOffscreenGL(&gl);
