@@ -102,9 +102,10 @@ int main() {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     ApplyClientSize(width, height);
-    InitScene();
+    // As on Windows, a failed scene start-up would skip the loop; InitScene reports none today.
+    const bool started = InitScene() != 0;
 
-    while (!glfwWindowShouldClose(window)) {
+    while (started && !glfwWindowShouldClose(window)) {
         glfwPollEvents();
         if (glfwWindowShouldClose(window)) break;
         DrawFrame(window);

@@ -4,7 +4,7 @@ that holds the assets a case chooses (the viewer reads them by bare name from it
 directory).
 
 usage: viewer_e2e.py CASE MD2VIEW ASSET_FOLDER WORK_FOLDER
-CASE is one of: window, close, resize, assets. Screenshots are left in WORK_FOLDER.
+CASE is one of: window, close, resize, assets, failures. Screenshots are left in WORK_FOLDER.
 
 Screenshots are compared with tests/reference/scene_640x480.png, the scene's first frame drawn
 off screen: a pixel matches when no channel is more than 6 levels off, and 99.5 % of the pixels
@@ -266,8 +266,26 @@ def case_assets(display, md2view, assets, work):
                 viewer.kill()
 
 
+def case_failures(display, md2view, assets, work):
+    """Without a display, or on an X server without GLX, the viewer names the failed step on
+    stderr and ends with status 1."""
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        no_display = {k: v for k, v in os.environ.items()
+                      if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+        with VirtualDisplay(extra=("-extension", "GLX")) as no_glx:
+            runs = [("no display", no_display, "md2view: glfwInit failed"),
+                    ("no GLX", no_glx.env, "md2view: glfwCreateWindow failed")]
+            for what, env, message in runs:
+                done = subprocess.run([md2view], cwd=folder, env=env, capture_output=True,
+                                      timeout=30)
+                err = done.stderr.decode(errors="replace")
+                check(done.returncode == 1, f"{what}: exit status {done.returncode}, not 1")
+                check(err.startswith(message), f"{what}: stderr {err!r}")
+
+
 CASES = {"window": case_window, "close": case_close, "resize": case_resize,
-         "assets": case_assets}
+         "assets": case_assets, "failures": case_failures}
 
 
 def main():

@@ -32,10 +32,11 @@ def wait_until(what, check, timeout=20.0, interval=0.05):
 
 
 class VirtualDisplay:
-    def __init__(self, screen="1280x1024x24"):
+    def __init__(self, screen="1280x1024x24", extra=()):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+             *extra],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         number = b""
