@@ -7,6 +7,7 @@ window manager would send."""
 import ctypes
 import os
 import select
+import signal
 import subprocess
 import time
 
@@ -31,13 +32,21 @@ def wait_until(what, check, timeout=20.0, interval=0.05):
         time.sleep(interval)
 
 
+def _end_with_parent():
+    """Runs in the child before Xvfb starts: the kernel stops it when the test process dies,
+    even when that is killed outright (a ctest timeout)."""
+    pr_set_pdeathsig = 1
+    ctypes.CDLL(None, use_errno=True).prctl(pr_set_pdeathsig, signal.SIGTERM)
+
+
 class VirtualDisplay:
     def __init__(self, screen="1280x1024x24", extra=()):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
              *extra],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            preexec_fn=_end_with_parent)
         os.close(write_end)
         number = b""
         deadline = time.monotonic() + 30
