@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # End-to-end checks of the Windows viewer: md2view.exe under Wine on an X server of its own,
-# driven with xdotool the way a user would drive it.
+# driven with xdotool the way a user would drive it, its window read from screenshots.
 #
 #   md2view_e2e.sh SCENARIO WINE_RUN MD2VIEW_EXE WINE_PREFIX
 #
@@ -11,17 +11,19 @@
 #              for the new client size after the context was made current); Escape ends with 0
 #   no-glx     on an X server without GLX the box "ERROR" owned by the window says
 #              "ChoosePixelFormat Failed."; once it is closed the program ends with 1
+#   picture    once 21 frames are drawn the window shows the textured rocket and, at its lower
+#              left, "no error" above "FPS: " and a rate; Escape ends with 0
+#   text-after-resize
+#              after each of two resizes both lines stand at the lower-left corner of the new
+#              client area and the rocket in its middle
+#   missing-model, ... (each row of fault_cases.txt)
+#              run from a folder of their own holding the program, its libraries and the
+#              assets, one of them missing or corrupt: the first frames and those some seconds
+#              later show what the row says, the viewer running all the while; Escape ends
+#              with 0
 #
-# Each run starts its own Xvfb (-displayfd picks a free display, so parallel runs never collide)
-# and stops it, and the viewer if still running, by process id. Every wait polls against a
-# deadline; the first start in a fresh Wine prefix may take a minute or more, hence the long
-# first deadline. Prints "1 passed, 0 failed" or the reason and exits non-zero.
-#
-# WINE_PREFIX is a prefix for windowed runs only, made by WINE_RUN on first use. Wine's desktop
-# takes its display from the first program of a wineserver session that needs one: a test
-# without a display that started the session would leave every later window without a driver,
-# and a desktop left from an earlier run would sit on a display that is gone. So each run here
-# starts with no wineserver for the prefix and stops the one it started.
+# The text is read against the glyphs of the font.tga beside the program (screen_check.py).
+# Prints "1 passed, 0 failed" or the reason and exits non-zero.
 set -uo pipefail
 
 if [ $# -ne 4 ]; then
@@ -32,146 +34,24 @@ scenario=$1
 wine_run=$2
 exe=$3
 export MD2VIEW_WINEPREFIX=$4
+bin=$(dirname "$exe")
 
-startup_seconds=200  # the first window, which may include making the Wine prefix
-step_seconds=30      # every later wait
-
-work=$(mktemp -d)
-xvfb_pid=
-viewer_pid=
-
-stop_wineserver() {
-    if [ -f "$MD2VIEW_WINEPREFIX/system.reg" ]; then
-        WINEPREFIX=$MD2VIEW_WINEPREFIX wineserver -k >/dev/null 2>&1
-        WINEPREFIX=$MD2VIEW_WINEPREFIX wineserver -w >/dev/null 2>&1
-    fi
-}
-
-cleanup() {
-    if [ -n "$viewer_pid" ] && kill -0 "$viewer_pid" 2>/dev/null; then
-        kill "$viewer_pid" 2>/dev/null
-        wait "$viewer_pid" 2>/dev/null
-    fi
-    stop_wineserver
-    if [ -n "$xvfb_pid" ]; then
-        kill "$xvfb_pid" 2>/dev/null
-        wait "$xvfb_pid" 2>/dev/null
-    fi
-    rm -rf "$work"
-}
-trap cleanup EXIT
-
-fail() {
-    echo "FAIL ($scenario): $*" >&2
-    if [ -s "$work/wine.log" ]; then
-        echo "--- last lines of the Wine log:" >&2
-        tail -n 20 "$work/wine.log" >&2
-    fi
-    echo "0 passed, 1 failed"
-    exit 1
-}
-
-# Starts Xvfb with the given extra arguments and exports DISPLAY once the server is ready.
-start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
-        3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb_pid=$!
-    local deadline=$((SECONDS + step_seconds))
-    while [ ! -s "$work/display" ]; do
-        kill -0 "$xvfb_pid" 2>/dev/null || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
-        [ $SECONDS -lt $deadline ] || fail "Xvfb gave no display number"
-        sleep 0.1
-    done
-    export DISPLAY=:$(head -n 1 "$work/display")
-}
-
-# Starts the viewer from its own folder, with WINEDEBUG as given, its Wine log filtered through
-# the extended regular expression given (the OpenGL trace of every frame is long).
-start_viewer() {
-    local debug=$1 keep=$2
-    (
-        cd "$(dirname "$exe")" || exit 99
-        export WINEDEBUG=$debug
-        exec "$wine_run" "./$(basename "$exe")"
-    ) 2> >(grep --line-buffered -E "$keep" >"$work/wine.log" 2>/dev/null) >/dev/null &
-    viewer_pid=$!
-}
-
-# Sets found_window to the id of the one window whose name matches the pattern, once it exists.
-# (The helpers set variables rather than print: fail must end the script, not a subshell.)
-wait_for_window() {
-    local pattern=$1 seconds=$2 ids
-    local deadline=$((SECONDS + seconds))
-    while :; do
-        ids=$(xdotool search --name "$pattern" 2>/dev/null)
-        if [ -n "$ids" ]; then
-            [ "$(wc -l <<<"$ids")" -eq 1 ] || fail "more than one window named $pattern"
-            found_window=$ids
-            return
-        fi
-        kill -0 "$viewer_pid" 2>/dev/null ||
-            fail "the viewer ended before a window $pattern appeared"
-        [ $SECONDS -lt $deadline ] || fail "no window named $pattern within ${seconds}s"
-        sleep 0.2
-    done
-}
-
-# Gives the window the keyboard focus, as a click would, so that keys typed through XTEST reach
-# it: without a window manager the focus otherwise follows the pointer.
-focus_window() {
-    local id=$1
-    local deadline=$((SECONDS + step_seconds))
-    while :; do
-        xdotool windowfocus "$id" 2>/dev/null
-        [ "$(xdotool getwindowfocus 2>/dev/null)" = "$id" ] && return
-        [ $SECONDS -lt $deadline ] || fail "window $id never got the focus"
-        sleep 0.1
-    done
-}
-
-# Waits until the Wine log has a line matching the extended regular expression.
-wait_for_log() {
-    local pattern=$1
-    local deadline=$((SECONDS + step_seconds))
-    until grep -qE "$pattern" "$work/wine.log" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the Wine log never showed /$pattern/"
-        sleep 0.1
-    done
-}
-
-window_size() {
-    xwininfo -id "$1" | awk '/^  Width:/ {w = $2} /^  Height:/ {h = $2} END {print w "x" h}'
-}
-
-# Waits for the viewer to end and checks its exit status.
-expect_status() {
-    local expected=$1 status
-    local deadline=$((SECONDS + step_seconds))
-    while kill -0 "$viewer_pid" 2>/dev/null; do
-        [ $SECONDS -lt $deadline ] || fail "the viewer did not end within ${step_seconds}s"
-        sleep 0.1
-    done
-    wait "$viewer_pid"
-    status=$?
-    viewer_pid=
-    [ "$status" = "$expected" ] || fail "exit status $status, expected $expected"
-}
+source "$(dirname "$0")/e2e_lib.sh"
+fault_cases=$e2e_dir/fault_cases.txt
 
 scenario_window() {
     start_xvfb
-    start_viewer -all '.'
+    start_viewer "$exe" -all '.'
     wait_for_window '^OpenGL$' $startup_seconds
     local id=$found_window size
     size=$(window_size "$id")
     [ "$size" = 640x480 ] || fail "client area $size, expected 640x480"
-    focus_window "$id"
-    xdotool key Escape
-    expect_status 0
+    press_escape "$id"
 }
 
 scenario_alt_f4() {
     start_xvfb
-    start_viewer -all '.'
+    start_viewer "$exe" -all '.'
     wait_for_window '^OpenGL$' $startup_seconds
     focus_window "$found_window"
     xdotool key alt+F4
@@ -180,24 +60,19 @@ scenario_alt_f4() {
 
 scenario_resize() {
     start_xvfb
-    start_viewer -all,+opengl \
+    start_viewer "$exe" -all,+opengl \
         'glViewport|wglMakeCurrent|glMatrixMode|glLoadIdentity|glMultMatrixd'
     wait_for_window '^OpenGL$' $startup_seconds
     local id=$found_window
     # The first projection follows the context; only then does a size change have to reach it.
     wait_for_log 'wglMakeCurrent hDc [0-9A-Fa-f]+, newContext [0-9A-Fa-f]*[1-9A-Fa-f]'
     wait_for_log 'glViewport x 0, y 0, width 640, height 480'
-    xdotool windowsize "$id" 800 600
-    local deadline=$((SECONDS + step_seconds))
-    until [ "$(window_size "$id")" = 800x600 ]; do
-        [ $SECONDS -lt $deadline ] || fail "the window never took the size 800x600"
-        sleep 0.1
-    done
+    resize_window "$id" 800x600
     wait_for_log 'glViewport x 0, y 0, width 800, height 600'
     # The new viewport comes after the context was made current (else it acted on nothing), and
     # the projection is set again right after it: the perspective, which gluPerspective
     # multiplies in, then the model-view matrix left current with the identity.
-    local after expected
+    local after expected deadline
     expected=$(printf '%s\n' 'glViewport x 0, y 0, width 800, height 600' \
         'glMatrixMode mode 5889' glLoadIdentity glMultMatrixd 'glMatrixMode mode 5888' \
         glLoadIdentity)
@@ -212,14 +87,12 @@ scenario_resize() {
             fail "after the context was current, the calls for 800x600 were: ${after:-none}"
         sleep 0.1
     done
-    focus_window "$id"
-    xdotool key Escape
-    expect_status 0
+    press_escape "$id"
 }
 
 scenario_no_glx() {
     start_xvfb -extension GLX
-    start_viewer -all,+msgbox 'msgbox'
+    start_viewer "$exe" -all,+msgbox 'msgbox'
     wait_for_window '^OpenGL$' $startup_seconds
     local window=$found_window
     wait_for_window '^ERROR$' $step_seconds
@@ -243,12 +116,102 @@ scenario_no_glx() {
     [ "$boxes" = 1 ] || fail "$boxes boxes: $(grep MSGBOX_OnInit "$work/wine.log")"
 }
 
+scenario_picture() {
+    start_xvfb
+    start_viewer "$exe" -all '.'
+    wait_for_window '^OpenGL$' $startup_seconds
+    local id=$found_window
+    wait_for_text "$id" picture "$bin/font.tga"
+    check_model picture textured
+    press_escape "$id"
+}
+
+# One size larger and one smaller than the first, of another shape.
+scenario_text_after_resize() {
+    start_xvfb
+    start_viewer "$exe" -all '.'
+    wait_for_window '^OpenGL$' $startup_seconds
+    local id=$found_window size
+    wait_for_text "$id" 640x480 "$bin/font.tga"
+    for size in 800x600 500x420; do
+        resize_window "$id" "$size"
+        wait_for_text "$id" "$size" "$bin/font.tga"
+        check_model "$size" textured
+    done
+    press_escape "$id"
+}
+
+# Writes COUNT random bytes, the same for the same SEED.
+random_bytes() {
+    python3 -c 'import random, sys
+sys.stdout.buffer.write(random.Random(int(sys.argv[1])).randbytes(int(sys.argv[2])))' "$1" "$2"
+}
+
+place_asset() {
+    local name=$1 how=$2 folder=$3
+    local from=$bin/$name to=$folder/$name size
+    size=$(stat -c %s "$from")
+    case $how in
+        copy) cp "$from" "$to" ;;
+        missing) ;;
+        truncated) head -c $((size / 2)) "$from" >"$to" ;;
+        random) random_bytes 1 "$size" >"$to" ;;
+        garbled) { head -c 68 "$from"; random_bytes 2 $((size - 68)); } >"$to" ;;
+        *) fail "no way to place $name as $how" ;;
+    esac
+}
+
+# The first frames must show what the case expects, and so must a frame some seconds later,
+# the viewer running all the while.
+scenario_fault() {
+    local row name model skin font shown text
+    row=$(awk -v c="$scenario" '$1 == c {print; exit}' "$fault_cases")
+    read -r name model skin font shown text <<<"$row"
+    local run=$work/run
+    mkdir "$run"
+    cp "$exe" "$bin/font.dll" "$bin/tga.dll" "$run/"
+    place_asset tris.md2 "$model" "$run"
+    place_asset base.tga "$skin" "$run"
+    place_asset font.tga "$font" "$run"
+
+    start_xvfb
+    start_viewer "$run/$(basename "$exe")" -all '.'
+    wait_for_window '^OpenGL$' $startup_seconds
+    local id=$found_window
+    if [ "$text" = yes ]; then
+        wait_for_text "$id" first "$bin/font.tga"
+        check_model first "$shown"
+    else
+        wait_for_model "$id" first "$shown"
+    fi
+    stay_alive "$id" 2
+    if [ "$text" = yes ]; then
+        wait_for_text "$id" later "$bin/font.tga"
+    else
+        shoot "$id" later
+        read_text later "$bin/font.tga"
+        [ -z "$error_line$rate_line" ] ||
+            fail "without a glyph image the lower left reads \"$error_line\" / \"$rate_line\""
+    fi
+    check_model later "$shown"
+    press_escape "$id"
+}
+
 stop_wineserver
 case $scenario in
     window) scenario_window ;;
     alt-f4) scenario_alt_f4 ;;
     resize) scenario_resize ;;
     no-glx) scenario_no_glx ;;
-    *) echo "unknown scenario $scenario" >&2; exit 2 ;;
+    picture) scenario_picture ;;
+    text-after-resize) scenario_text_after_resize ;;
+    *)
+        if grep -q "^$scenario " "$fault_cases"; then
+            scenario_fault
+        else
+            echo "unknown scenario $scenario" >&2
+            exit 2
+        fi
+        ;;
 esac
 echo "1 passed, 0 failed"
