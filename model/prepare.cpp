@@ -5,6 +5,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The absolute value as the preparation defines it: v when v >= 0, else -v.
@@ -30,18 +34,72 @@ void NormalizeInPlace(Vec3& v) {
     v.z = float(z / length);
 }
 
+// The cross products of a run of consecutive triangles are formed first and only then taken
+// off the normals: a triangle's corners are mostly those of the one before it, and a load of a
+// normal issued while the previous triangle's store to it is still in flight makes the processor
+// replay it. Each normal still receives its triangles' products in triangle order, one rounding
+// per store, so the result is the same bit for bit. The run lives on the stack: nothing is
+// allocated.
+constexpr int32_t kTriangleRun = 64;
+
+// Sets a normal to its components over its length, when the length is above 0.
+void StoreNormalized(Vec3& v, double length, double x, double y, double z) {
+    if (!(length > 0)) return;
+    v.x = float(x);
+    v.y = float(y);
+    v.z = float(z);
+}
+
+// Every normal of a frame made unit length. Where SSE2 is there (every x86-64), two vertices go
+// through each instruction: the lanes take the same correctly rounded products, sums (in the
+// same order), square root and quotients as NormalizeInPlace, so each lane's result is the
+// scalar one bit for bit.
+void NormalizeFrame(ModelVertex* vertices, int32_t vertexCount) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 1 < vertexCount; k += 2) {
+        Vec3& a = vertices[k].normal;
+        Vec3& b = vertices[k + 1].normal;
+        const __m128d x = _mm_set_pd(double(b.x), double(a.x));
+        const __m128d y = _mm_set_pd(double(b.y), double(a.y));
+        const __m128d z = _mm_set_pd(double(b.z), double(a.z));
+        const __m128d squares =
+            _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
+        const __m128d length = _mm_sqrt_pd(squares);
+        double lengths[2], qx[2], qy[2], qz[2];
+        _mm_storeu_pd(lengths, length);
+        _mm_storeu_pd(qx, _mm_div_pd(x, length));
+        _mm_storeu_pd(qy, _mm_div_pd(y, length));
+        _mm_storeu_pd(qz, _mm_div_pd(z, length));
+        StoreNormalized(a, lengths[0], qx[0], qy[0], qz[0]);
+        StoreNormalized(b, lengths[1], qx[1], qy[1], qz[1]);
+    }
+#endif
+    for (; k < vertexCount; ++k) NormalizeInPlace(vertices[k].normal);
+}
+
 void ComputeFrameNormals(const Model& model, ModelVertex* vertices) {
     const int32_t vertexCount = model.header.vertexCount;
+    const int32_t triangleCount = model.header.triangleCount;
     for (int32_t k = 0; k < vertexCount; ++k) vertices[k].normal = Vec3{0, 0, 0};
-    for (int32_t t = 0; t < model.header.triangleCount; ++t) {
-        const int16_t* index = model.triangles[t].vertexIndex;
-        const Vec3d n = TriangleCross(vertices[index[0]].position, vertices[index[1]].position,
-                                      vertices[index[2]].position);
-        SubtractFrom(vertices[index[0]].normal, n);
-        SubtractFrom(vertices[index[1]].normal, n);
-        SubtractFrom(vertices[index[2]].normal, n);
+    Vec3d cross[kTriangleRun];
+    for (int32_t first = 0; first < triangleCount; first += kTriangleRun) {
+        const Triangle* run = model.triangles + first;
+        const int32_t length =
+            triangleCount - first < kTriangleRun ? triangleCount - first : kTriangleRun;
+        for (int32_t t = 0; t < length; ++t) {
+            const int16_t* index = run[t].vertexIndex;
+            cross[t] = TriangleCross(vertices[index[0]].position, vertices[index[1]].position,
+                                     vertices[index[2]].position);
+        }
+        for (int32_t t = 0; t < length; ++t) {
+            const int16_t* index = run[t].vertexIndex;
+            SubtractFrom(vertices[index[0]].normal, cross[t]);
+            SubtractFrom(vertices[index[1]].normal, cross[t]);
+            SubtractFrom(vertices[index[2]].normal, cross[t]);
+        }
     }
-    for (int32_t k = 0; k < vertexCount; ++k) NormalizeInPlace(vertices[k].normal);
+    NormalizeFrame(vertices, vertexCount);
 }
 
 void Widen(ModelBounds& b, const Vec3& p) {
@@ -51,6 +109,10 @@ void Widen(ModelBounds& b, const Vec3& p) {
     if (b.minY > p.y) b.minY = p.y;
     if (b.maxZ < p.z) b.maxZ = p.z;
     if (b.minZ > p.z) b.minZ = p.z;
+}
+
+void WidenByFrame(ModelBounds& b, const ModelVertex* vertices, int32_t vertexCount) {
+    for (int32_t k = 0; k < vertexCount; ++k) Widen(b, vertices[k].position);
 }
 
 float Extent(float upper, float lower) {
@@ -77,10 +139,8 @@ void ComputeVertexNormals(Model* model) {
 ModelBounds MeasureBounds(const Model* model) {
     ModelBounds b{0, 0, 0, 0, 0, 0};
     if (!model->frames) return b;
-    for (int32_t f = 0; f < model->header.frameTotal; ++f) {
-        const ModelVertex* vertices = model->frames[f].vertices;
-        for (int32_t k = 0; k < model->header.vertexCount; ++k) Widen(b, vertices[k].position);
-    }
+    for (int32_t f = 0; f < model->header.frameTotal; ++f)
+        WidenByFrame(b, model->frames[f].vertices, model->header.vertexCount);
     return b;
 }
 
@@ -105,9 +165,19 @@ void ScalePositions(Model* model, double factor) {
     }
 }
 
+// Steps 1 and 2 are taken frame by frame, each frame's bounds measured while its vertices are
+// still in the cache from its normals. The normals change no position, and the bounds are
+// widened in the same frame and vertex order as MeasureBounds takes them, so the bounds are the
+// ones a separate pass would find.
 void PrepareModelMeasured(Model* model, ModelPreparation* preparation) {
-    ComputeVertexNormals(model);
-    preparation->bounds = MeasureBounds(model);
+    ModelBounds bounds{0, 0, 0, 0, 0, 0};
+    if (model->frames) {
+        for (int32_t f = 0; f < model->header.frameTotal; ++f) {
+            ComputeFrameNormals(*model, model->frames[f].vertices);
+            WidenByFrame(bounds, model->frames[f].vertices, model->header.vertexCount);
+        }
+    }
+    preparation->bounds = bounds;
     preparation->scaleFactor = 1.0;
     preparation->scaled =
         ScaleFactorFor(preparation->bounds, &preparation->extent, &preparation->scaleFactor);

@@ -1,9 +1,20 @@
-// LoadModel on a generated model as large as the biggest in use: 1000 frames of 1480 vertices
-// and 2674 triangles, with a command list of one three-vertex strip per triangle. The model is
-// written once to the system's temporary folder; each iteration loads (reads and prepares) it
-// from there, so the file is in the page cache and the figure is the reader's and preparation's
-// own cost. Reported per load in milliseconds, and as MB/s of file. The reading alone and the
-// preparation alone are measured beside it. The file is removed at the end.
+// LoadModel (read and prepare) over generated models, from a one-frame model to the largest in
+// use (1000 frames of 1480 vertices and 2674 triangles) and the classic limits (2070 vertices
+// and 4096 triangles per frame), beside the floor of the same run:
+//
+//   load/NAME           LoadModel: fopen, checks, allocation, decoding, preparation
+//   read/NAME           ReadModel alone (the reading, no preparation)
+//   prepare/NAME        PrepareModel alone, on positions as read
+//   floor_fread/NAME    one fread of the whole file into a buffer allocated once
+//   floor_arith/NAME    the same arithmetic over bytes already in memory: every packed vertex
+//                       decoded into vertex arrays allocated once, then PrepareModel
+//
+// floor_fread + floor_arith is what a load cannot go below; bench/report.py sets load beside it.
+// Each model is written once to the system's temporary folder, so the file is in the page cache
+// and the figures are the program's own cost; each load allocates afresh, as the viewer's one
+// load does. Counters: fileMB, arraysMB (what the loaded model must hold), peakHeapMB (the most
+// heap bytes held during one LoadModel, counted by bench/support/heap_count), work
+// (frames x (vertices + triangles)) and nsPerWork. The files are removed at the end.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -13,151 +24,235 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/support/generated_model.h"
+#include "bench/support/heap_count.h"
 #include "model/prepare.h"
 #include "model/reader.h"
-#include "tools/md2write/md2_writer.h"
+#include "model/validate.h"
 
 namespace {
 
-constexpr int32_t kFrames = 1000;
-constexpr int32_t kVertices = 1480;
-constexpr int32_t kTriangles = 2674;
-
-// Deterministic bytes that differ from frame to frame, so no two frames are alike.
-uint32_t NextRandom(uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
-Md2Description GeneratedModel() {
-    Md2Description d;
-    d.skinWidth = 256;
-    d.skinHeight = 256;
-    d.vertexCount = kVertices;
-    d.skins.resize(1);
-    std::strcpy(d.skins[0].name, "generated.pcx");
-    uint32_t random = 12345;
-    for (int32_t k = 0; k < kVertices; ++k) {
-        d.texCoords.push_back(TexCoord{int16_t(NextRandom(random) & 0xff),
-                                       int16_t(NextRandom(random) & 0xff)});
-    }
-    for (int32_t t = 0; t < kTriangles; ++t) {
-        const int16_t a = int16_t(t % kVertices);
-        const int16_t b = int16_t((t + 1 + t / kVertices) % kVertices);
-        const int16_t c = int16_t((t + 2 + 2 * (t / kVertices)) % kVertices);
-        d.triangles.push_back(Triangle{{a, b, c}, {a, b, c}});
-        d.commands.push_back(3);
-        for (int16_t index : {a, b, c}) {
-            float s = 0.5f, tc = 0.25f;
-            int32_t bits;
-            std::memcpy(&bits, &s, 4);
-            d.commands.push_back(bits);
-            std::memcpy(&bits, &tc, 4);
-            d.commands.push_back(bits);
-            d.commands.push_back(index);
-        }
-    }
-    d.commands.push_back(0);
-    for (int32_t f = 0; f < kFrames; ++f) {
-        Md2FrameDescription frame;
-        for (int axis = 0; axis < 3; ++axis) {
-            frame.scale[axis] = 0.1f + 0.001f * float(f % 7) + 0.01f * float(axis);
-            frame.translation[axis] = -12.5f + 0.03f * float(f % 11);
-        }
-        std::snprintf(frame.name, sizeof frame.name, "frame%03d", int(f));
-        for (int32_t k = 0; k < kVertices; ++k) {
-            const uint32_t r = NextRandom(random);
-            frame.packed.insert(frame.packed.end(),
-                                {uint8_t(r), uint8_t(r >> 8), uint8_t(r >> 16), uint8_t(k % 162)});
-        }
-        d.frames.push_back(frame);
-    }
-    return d;
-}
-
-struct GeneratedFile {
-    std::string path;
-    int64_t size = 0;
+// Work spreads over two and a half decades; the three of equal work (in-use-largest, many-small,
+// few-wide) differ in shape, so that a cost growing with vertices x triangles, or with frames
+// alone, would show.
+const ModelSize kSizes[] = {
+    {"one-frame", 1, 100, 180},
+    {"sample-size", 8, 692, 1360},
+    {"64-frames", 64, 692, 1360},
+    {"200-frames", 200, 1000, 1800},
+    {"500-frames", 500, 1480, 2674},
+    {"in-use-largest", 1000, 1480, 2674},
+    {"many-small", 4000, 370, 668},
+    {"few-wide", 250, 5920, 10696},
+    {"classic-limits", 512, 2070, 4096},
+    {"classic-1000-frames", 1000, 2070, 4096},
 };
 
-const GeneratedFile& TheFile() {
-    static GeneratedFile file = [] {
-        GeneratedFile g;
-        g.path = (std::filesystem::temp_directory_path() / "md2view_load_bench.md2").string();
-        const std::vector<uint8_t> bytes = WriteMd2(GeneratedModel());
-        g.size = int64_t(bytes.size());
-        if (!WriteFileBytes(g.path, bytes)) g.path.clear();
-        return g;
-    }();
-    return file;
+struct GeneratedFile {
+    ModelSize size;
+    std::string path;
+    std::vector<uint8_t> bytes;
+    ModelHeader header;
+};
+
+std::vector<GeneratedFile>& Files() {
+    static std::vector<GeneratedFile> files;
+    return files;
 }
 
-void BM_LoadModel(benchmark::State& state) {
-    const GeneratedFile& file = TheFile();
+int64_t ArrayBytes(const GeneratedFile& file) { return ModelArrayBytes(file.header); }
+
+void SetSizeCounters(benchmark::State& state, const GeneratedFile& file) {
+    const double work = double(WorkOf(file.size));
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(file.bytes.size()));
+    state.counters["fileMB"] = double(file.bytes.size()) / 1e6;
+    state.counters["arraysMB"] = double(ArrayBytes(file)) / 1e6;
+    state.counters["work"] = work;
+    state.counters["nsPerWork"] = benchmark::Counter(
+        work * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One load outside the timed loop, with the heap counted.
+double PeakHeapMB(const GeneratedFile& file) {
+    Model model{};
+    HeapCountStart();
+    const int loaded = LoadModel(file.path.c_str(), &model);
+    const int64_t peak = HeapCountPeakSinceStart();
+    FreeModel(&model);
+    return loaded ? double(peak) / 1e6 : -1;
+}
+
+void BM_Load(benchmark::State& state, const GeneratedFile* file) {
     for (auto _ : state) {
         Model model{};
-        if (!LoadModel(file.path.c_str(), &model)) {
+        if (!LoadModel(file->path.c_str(), &model)) {
             state.SkipWithError("the generated model does not load");
             break;
         }
+        benchmark::DoNotOptimize(model.frames);
         state.PauseTiming();
         FreeModel(&model);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * file.size);
-    state.counters["fileMB"] = double(file.size) / 1e6;
+    SetSizeCounters(state, *file);
+    state.counters["peakHeapMB"] = PeakHeapMB(*file);
 }
 
-void BM_ReadModel(benchmark::State& state) {
-    const GeneratedFile& file = TheFile();
+void BM_Read(benchmark::State& state, const GeneratedFile* file) {
     for (auto _ : state) {
         Model model{};
-        if (!ReadModel(file.path.c_str(), &model, nullptr)) {
+        if (!ReadModel(file->path.c_str(), &model, nullptr)) {
             state.SkipWithError("the generated model does not load");
             break;
         }
+        benchmark::DoNotOptimize(model.frames);
         state.PauseTiming();
         FreeModel(&model);
         state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * file.size);
+    SetSizeCounters(state, *file);
 }
 
-void BM_PrepareModel(benchmark::State& state) {
-    const GeneratedFile& file = TheFile();
+// Copies the positions as read back into the model the preparation works on.
+void RestorePositions(const Model& pristine, Model* work) {
+    const size_t bytes = sizeof(ModelVertex) * size_t(pristine.header.vertexCount);
+    for (int32_t f = 0; f < pristine.header.frameTotal; ++f)
+        std::memcpy(work->frames[f].vertices, pristine.frames[f].vertices, bytes);
+}
+
+void BM_Prepare(benchmark::State& state, const GeneratedFile* file) {
     Model pristine{};
     Model work{};
-    if (!ReadModel(file.path.c_str(), &pristine, nullptr) ||
-        !ReadModel(file.path.c_str(), &work, nullptr)) {
+    if (!ReadModel(file->path.c_str(), &pristine, nullptr) ||
+        !ReadModel(file->path.c_str(), &work, nullptr)) {
         state.SkipWithError("the generated model does not load");
         return;
     }
-    const size_t frameBytes = sizeof(ModelVertex) * size_t(kVertices);
     for (auto _ : state) {
         state.PauseTiming();
-        for (int32_t f = 0; f < kFrames; ++f) {
-            std::memcpy(work.frames[f].vertices, pristine.frames[f].vertices, frameBytes);
-        }
+        RestorePositions(pristine, &work);
         state.ResumeTiming();
         PrepareModel(&work);
-        benchmark::DoNotOptimize(work.frames[kFrames - 1].vertices[0].position.x);
+        benchmark::DoNotOptimize(work.frames[0].vertices[0]);
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * file.size);
+    SetSizeCounters(state, *file);
     FreeModel(&work);
     FreeModel(&pristine);
 }
 
-BENCHMARK(BM_LoadModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadModel)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PrepareModel)->Unit(benchmark::kMillisecond);
+void BM_FloorFread(benchmark::State& state, const GeneratedFile* file) {
+    std::vector<uint8_t> buffer(file->bytes.size());
+    for (auto _ : state) {
+        FILE* f = std::fopen(file->path.c_str(), "rb");
+        if (!f || std::fread(buffer.data(), 1, buffer.size(), f) != buffer.size()) {
+            if (f) std::fclose(f);
+            state.SkipWithError("cannot read the generated model");
+            break;
+        }
+        std::fclose(f);
+        benchmark::DoNotOptimize(buffer.data());
+    }
+    SetSizeCounters(state, *file);
+}
+
+// The decoding of every packed vertex, the reader's own arithmetic (byte x scale + translation
+// in double precision, rounded when stored), from the file's bytes in memory.
+void DecodeInMemory(const std::vector<uint8_t>& bytes, Model* model) {
+    const ModelHeader& h = model->header;
+    for (int32_t f = 0; f < h.frameTotal; ++f) {
+        const uint8_t* record = bytes.data() + h.frameOffset + int64_t(f) * h.frameSize;
+        float scale[3];
+        float translation[3];
+        std::memcpy(scale, record, sizeof scale);
+        std::memcpy(translation, record + 12, sizeof translation);
+        const uint8_t* packed = record + kFrameHeadSize;
+        ModelVertex* vertices = model->frames[f].vertices;
+        for (int32_t k = 0; k < h.vertexCount; ++k, packed += 4) {
+            vertices[k].position.x = float(double(packed[0]) * double(scale[0]) + double(translation[0]));
+            vertices[k].position.y = float(double(packed[1]) * double(scale[1]) + double(translation[1]));
+            vertices[k].position.z = float(double(packed[2]) * double(scale[2]) + double(translation[2]));
+            vertices[k].normal = Vec3{0, 0, 0};
+        }
+    }
+}
+
+int SameVertices(const Model& a, const Model& b) {
+    const size_t bytes = sizeof(ModelVertex) * size_t(a.header.vertexCount);
+    for (int32_t f = 0; f < a.header.frameTotal; ++f)
+        if (std::memcmp(a.frames[f].vertices, b.frames[f].vertices, bytes) != 0) return 0;
+    return 1;
+}
+
+void BM_FloorArith(benchmark::State& state, const GeneratedFile* file) {
+    Model work{};
+    Model loaded{};
+    if (!ReadModel(file->path.c_str(), &work, nullptr) ||
+        !LoadModel(file->path.c_str(), &loaded)) {
+        state.SkipWithError("the generated model does not load");
+        return;
+    }
+    // The floor must do the load's arithmetic: its result is the loaded model, bit for bit.
+    DecodeInMemory(file->bytes, &work);
+    PrepareModel(&work);
+    if (!SameVertices(work, loaded)) {
+        state.SkipWithError("the floor's arithmetic does not give the loaded model");
+        return;
+    }
+    for (auto _ : state) {
+        DecodeInMemory(file->bytes, &work);
+        PrepareModel(&work);
+        benchmark::DoNotOptimize(work.frames[0].vertices[0]);
+    }
+    SetSizeCounters(state, *file);
+    FreeModel(&work);
+    FreeModel(&loaded);
+}
+
+void WriteFiles() {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (const ModelSize& size : kSizes) {
+        GeneratedFile file;
+        file.size = size;
+        file.path = (folder / ("md2view_load_bench_" + std::string(size.name) + ".md2")).string();
+        const Md2Description description = GenerateModel(size);
+        file.bytes = WriteMd2(description);
+        file.header = Md2HeaderFor(description);
+        if (!WriteFileBytes(file.path, file.bytes)) {
+            std::fprintf(stderr, "load_bench: cannot write %s\n", file.path.c_str());
+            continue;
+        }
+        Files().push_back(std::move(file));
+    }
+}
+
+void Register() {
+    using Run = void (*)(benchmark::State&, const GeneratedFile*);
+    const struct {
+        const char* kind;
+        Run run;
+    } kinds[] = {{"load", BM_Load},
+                 {"read", BM_Read},
+                 {"prepare", BM_Prepare},
+                 {"floor_fread", BM_FloorFread},
+                 {"floor_arith", BM_FloorArith}};
+    for (const GeneratedFile& file : Files()) {
+        for (const auto& kind : kinds) {
+            const std::string name = std::string(kind.kind) + "/" + file.size.name;
+            benchmark::RegisterBenchmark(name.c_str(), kind.run, &file)
+                ->Unit(benchmark::kMillisecond);
+        }
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    WriteFiles();
+    Register();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!TheFile().path.empty()) std::remove(TheFile().path.c_str());
-    return 0;
+    for (const GeneratedFile& file : Files()) std::remove(file.path.c_str());
+    return Files().size() == std::size(kSizes) ? 0 : 1;
 }
