@@ -8,8 +8,12 @@
 //   floor_fread/NAME    one fread of the whole file into a buffer allocated once
 //   floor_arith/NAME    the same arithmetic over bytes already in memory: every packed vertex
 //                       decoded into vertex arrays allocated once, then PrepareModel
+//   touch/NAME          fresh memory: the blocks a loaded model holds, allocated and written
+//                       once (memset) and freed, as each load does; no file, no arithmetic
 //
-// floor_fread + floor_arith is what a load cannot go below; bench/report.py sets load beside it.
+// floor_fread + floor_arith is what a load cannot go below; bench/report.py sets load beside it,
+// and beside the floor plus touch, since a load into fresh memory pays the kernel for every
+// page it first writes (pageFaults counts the minor faults of one iteration).
 // Each model is written once to the system's temporary folder, so the file is in the page cache
 // and the figures are the program's own cost; each load allocates afresh, as the viewer's one
 // load does. Counters: fileMB, arraysMB (what the loaded model must hold), peakHeapMB (the most
@@ -17,10 +21,13 @@
 // (frames x (vertices + triangles)) and nsPerWork. The files are removed at the end.
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include <benchmark/benchmark.h>
 
@@ -72,6 +79,17 @@ void SetSizeCounters(benchmark::State& state, const GeneratedFile& file) {
         work * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+int64_t MinorFaults() {
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    return int64_t(usage.ru_minflt);
+}
+
+void SetFaultCounter(benchmark::State& state, int64_t faults) {
+    state.counters["pageFaults"] =
+        benchmark::Counter(double(faults), benchmark::Counter::kAvgIterations);
+}
+
 // One load outside the timed loop, with the heap counted.
 double PeakHeapMB(const GeneratedFile& file) {
     Model model{};
@@ -83,7 +101,9 @@ double PeakHeapMB(const GeneratedFile& file) {
 }
 
 void BM_Load(benchmark::State& state, const GeneratedFile* file) {
+    int64_t faults = 0;
     for (auto _ : state) {
+        const int64_t before = MinorFaults();
         Model model{};
         if (!LoadModel(file->path.c_str(), &model)) {
             state.SkipWithError("the generated model does not load");
@@ -91,10 +111,12 @@ void BM_Load(benchmark::State& state, const GeneratedFile* file) {
         }
         benchmark::DoNotOptimize(model.frames);
         state.PauseTiming();
+        faults += MinorFaults() - before;
         FreeModel(&model);
         state.ResumeTiming();
     }
     SetSizeCounters(state, *file);
+    SetFaultCounter(state, faults);
     state.counters["peakHeapMB"] = PeakHeapMB(*file);
 }
 
@@ -208,6 +230,38 @@ void BM_FloorArith(benchmark::State& state, const GeneratedFile* file) {
     FreeModel(&loaded);
 }
 
+// The blocks of a loaded model, in the order and sizes the reader allocates them.
+std::vector<size_t> BlockSizes(const ModelHeader& h) {
+    std::vector<size_t> sizes = {size_t(h.skinCount) * sizeof(SkinName),
+                                 size_t(h.texCoordCount) * sizeof(TexCoord),
+                                 size_t(h.triangleCount) * sizeof(Triangle),
+                                 size_t(h.frameTotal) * sizeof(ModelFrame)};
+    for (int32_t f = 0; f < h.frameTotal; ++f)
+        sizes.push_back(size_t(h.vertexCount) * sizeof(ModelVertex));
+    sizes.push_back(size_t(h.commandCount) * 4);
+    return sizes;
+}
+
+void BM_Touch(benchmark::State& state, const GeneratedFile* file) {
+    const std::vector<size_t> sizes = BlockSizes(file->header);
+    std::vector<void*> blocks(sizes.size());
+    int64_t faults = 0;
+    for (auto _ : state) {
+        const int64_t before = MinorFaults();
+        for (size_t i = 0; i < sizes.size(); ++i) {
+            blocks[i] = std::malloc(sizes[i]);
+            if (blocks[i]) std::memset(blocks[i], 0, sizes[i]);
+        }
+        benchmark::DoNotOptimize(blocks.data());
+        state.PauseTiming();
+        faults += MinorFaults() - before;
+        for (void* block : blocks) std::free(block);
+        state.ResumeTiming();
+    }
+    SetSizeCounters(state, *file);
+    SetFaultCounter(state, faults);
+}
+
 void WriteFiles() {
     const std::filesystem::path folder = std::filesystem::temp_directory_path();
     for (const ModelSize& size : kSizes) {
@@ -234,12 +288,14 @@ void Register() {
                  {"read", BM_Read},
                  {"prepare", BM_Prepare},
                  {"floor_fread", BM_FloorFread},
-                 {"floor_arith", BM_FloorArith}};
+                 {"floor_arith", BM_FloorArith},
+                 {"touch", BM_Touch}};
     for (const GeneratedFile& file : Files()) {
         for (const auto& kind : kinds) {
             const std::string name = std::string(kind.kind) + "/" + file.size.name;
             benchmark::RegisterBenchmark(name.c_str(), kind.run, &file)
-                ->Unit(benchmark::kMillisecond);
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
         }
     }
 }

@@ -272,4 +272,112 @@ TEST(PrepareModel, ALargestExtentOfZeroLeavesThePositionsAsTheyAre) {
     EXPECT_EQ(p.scaled, 0);
 }
 
+// The preparation written the plainest way, one step after another over the whole model, as a
+// reference for models too large to work out by hand.
+void ReferencePrepare(std::vector<std::vector<ModelVertex>>& frames,
+                      const std::vector<Triangle>& triangles) {
+    for (std::vector<ModelVertex>& v : frames) {
+        for (ModelVertex& vertex : v) vertex.normal = Vec3{0, 0, 0};
+        for (const Triangle& t : triangles) {
+            const Vec3d n = TriangleCross(v[size_t(t.vertexIndex[0])].position,
+                                          v[size_t(t.vertexIndex[1])].position,
+                                          v[size_t(t.vertexIndex[2])].position);
+            for (int corner = 0; corner < 3; ++corner) {
+                Vec3& normal = v[size_t(t.vertexIndex[corner])].normal;
+                normal.x = float(double(normal.x) - n.x);
+                normal.y = float(double(normal.y) - n.y);
+                normal.z = float(double(normal.z) - n.z);
+            }
+        }
+        for (ModelVertex& vertex : v) {
+            const double x = vertex.normal.x, y = vertex.normal.y, z = vertex.normal.z;
+            const double length = std::sqrt(x * x + y * y + z * z);
+            if (length > 0) vertex.normal = Vec3{float(x / length), float(y / length), float(z / length)};
+        }
+    }
+    ModelBounds b{0, 0, 0, 0, 0, 0};
+    for (const std::vector<ModelVertex>& v : frames) {
+        for (const ModelVertex& vertex : v) {
+            const Vec3& p = vertex.position;
+            if (b.maxX < p.x) b.maxX = p.x;
+            if (b.minX > p.x) b.minX = p.x;
+            if (b.maxY < p.y) b.maxY = p.y;
+            if (b.minY > p.y) b.minY = p.y;
+            if (b.maxZ < p.z) b.maxZ = p.z;
+            if (b.minZ > p.z) b.minZ = p.z;
+        }
+    }
+    Vec3 extent;
+    double factor = 0;
+    if (!ScaleFactorFor(b, &extent, &factor)) return;
+    for (std::vector<ModelVertex>& v : frames) {
+        for (ModelVertex& vertex : v) {
+            Vec3& p = vertex.position;
+            p = Vec3{float(double(p.x) * factor), float(double(p.y) * factor),
+                     float(double(p.z) * factor)};
+        }
+    }
+}
+
+// Larger models, whose vertices take the products of many triangles in runs and are made unit
+// length two at a time, against the reference bit for bit: an odd number of vertices, a vertex
+// no triangle uses beside used ones, triangles that name a vertex twice, and corners spread so
+// that the order of the sums matters.
+TEST(PrepareModel, LargerModelsComeOutAsThePlainStepsGiveThem) {
+    struct Case {
+        const char* label;
+        int frames;
+        int vertices;
+        int triangles;
+    };
+    const Case cases[] = {
+        {"one run short of full", 1, 5, 63},
+        {"runs and a tail, odd vertex count", 3, 101, 150},
+        {"many triangles on few vertices", 2, 7, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        uint32_t state = 2463534242u;
+        auto next = [&state] {
+            state ^= state << 13;
+            state ^= state >> 17;
+            state ^= state << 5;
+            return state;
+        };
+        std::vector<std::vector<Vec3>> positions(size_t(c.frames));
+        for (std::vector<Vec3>& frame : positions) {
+            for (int k = 0; k < c.vertices; ++k) {
+                frame.push_back(Vec3{float(next() % 2001) / 64 - 15, float(next() % 2001) / 256 - 3,
+                                     float(next() % 2001) / 8});
+            }
+        }
+        // A vertex in the middle is never named; the last one (left over when the vertices
+        // are taken two at a time) is.
+        const int unused = c.vertices / 2;
+        auto named = [&] {
+            const int k = int(next() % uint32_t(c.vertices - 1));
+            return int16_t(k < unused ? k : k + 1);
+        };
+        std::vector<Corners> corners;
+        for (int t = 0; t < c.triangles; ++t) {
+            const int16_t a = t == 0 ? int16_t(c.vertices - 1) : named();
+            const int16_t b = t % 9 == 0 ? a : named();
+            corners.push_back({a, b, named()});
+        }
+        MemoryModel m;
+        Build(m, positions, corners);
+        std::vector<std::vector<ModelVertex>> expected = m.vertices;
+        ReferencePrepare(expected, m.triangles);
+        PrepareModel(&m.model);
+        for (size_t f = 0; f < expected.size(); ++f) {
+            for (size_t k = 0; k < expected[f].size(); ++k) {
+                SCOPED_TRACE(testing::Message() << "frame " << f << " vertex " << k);
+                ExpectVec3(m.vertices[f][k].normal, expected[f][k].normal);
+                ExpectVec3(m.vertices[f][k].position, expected[f][k].position);
+            }
+        }
+        ExpectVec3(m.vertices[0][size_t(unused)].normal, {0, 0, 0});
+    }
+}
+
 }  // namespace
