@@ -17,8 +17,8 @@
 // Each model is written once to the system's temporary folder, so the file is in the page cache
 // and the figures are the program's own cost; each load allocates afresh, as the viewer's one
 // load does. Counters: fileMB, arraysMB (what the loaded model must hold), peakHeapMB (the most
-// heap bytes held during one LoadModel, counted by bench/support/heap_count), work
-// (frames x (vertices + triangles)) and nsPerWork. The files are removed at the end.
+// heap bytes held during one LoadModel, counted by bench/support/heap_count) and work
+// (frames x (vertices + triangles)). The files are removed at the end.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -75,8 +75,6 @@ void SetSizeCounters(benchmark::State& state, const GeneratedFile& file) {
     state.counters["fileMB"] = double(file.bytes.size()) / 1e6;
     state.counters["arraysMB"] = double(ArrayBytes(file)) / 1e6;
     state.counters["work"] = work;
-    state.counters["nsPerWork"] = benchmark::Counter(
-        work * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 int64_t MinorFaults() {
