@@ -35,28 +35,32 @@ void NormalizeInPlace(Vec3& v) {
 }
 
 // The cross products of a run of consecutive triangles are formed first and only then taken
-// off the normals: a triangle's corners are mostly those of the one before it, and a load of a
-// normal issued while the previous triangle's store to it is still in flight makes the processor
-// replay it. Each normal still receives its triangles' products in triangle order, one rounding
-// per store, so the result is the same bit for bit. The run lives on the stack: nothing is
-// allocated.
+// off the normals. Consecutive triangles mostly share corners, so in a single loop each
+// triangle's loads of its corners' normals wait on the stores the triangle before it has just
+// made, and the whole pass ran at the pace of that chain; apart, the cross products no longer
+// wait on it. Each normal still receives its triangles' products in triangle order, one
+// rounding per store, so the result is the same bit for bit. The run lives on the stack:
+// nothing is allocated.
 constexpr int32_t kTriangleRun = 64;
 
-// Sets a normal to its components over its length, when the length is above 0.
-void StoreNormalized(Vec3& v, double length, double x, double y, double z) {
+// Stores the quotients of a normal's components by its length, when the length is above 0;
+// otherwise the normal stays as it is.
+void StoreQuotients(Vec3& v, double length, double qx, double qy, double qz) {
     if (!(length > 0)) return;
-    v.x = float(x);
-    v.y = float(y);
-    v.z = float(z);
+    v.x = float(qx);
+    v.y = float(qy);
+    v.z = float(qz);
 }
 
 // Every normal of a frame made unit length. Where SSE2 is there (every x86-64), two vertices go
 // through each instruction: the lanes take the same correctly rounded products, sums (in the
 // same order), square root and quotients as NormalizeInPlace, so each lane's result is the
-// scalar one bit for bit.
+// scalar one bit for bit. A lane whose length is not above 0 divides by 1 instead, so that no
+// division by zero is made where the scalar code makes none; its quotients are not stored.
 void NormalizeFrame(ModelVertex* vertices, int32_t vertexCount) {
     int32_t k = 0;
 #if defined(__SSE2__)
+    const __m128d one = _mm_set1_pd(1.0);
     for (; k + 1 < vertexCount; k += 2) {
         Vec3& a = vertices[k].normal;
         Vec3& b = vertices[k + 1].normal;
@@ -66,13 +70,16 @@ void NormalizeFrame(ModelVertex* vertices, int32_t vertexCount) {
         const __m128d squares =
             _mm_add_pd(_mm_add_pd(_mm_mul_pd(x, x), _mm_mul_pd(y, y)), _mm_mul_pd(z, z));
         const __m128d length = _mm_sqrt_pd(squares);
+        const __m128d positive = _mm_cmpgt_pd(length, _mm_setzero_pd());
+        const __m128d divisor =
+            _mm_or_pd(_mm_and_pd(positive, length), _mm_andnot_pd(positive, one));
         double lengths[2], qx[2], qy[2], qz[2];
         _mm_storeu_pd(lengths, length);
-        _mm_storeu_pd(qx, _mm_div_pd(x, length));
-        _mm_storeu_pd(qy, _mm_div_pd(y, length));
-        _mm_storeu_pd(qz, _mm_div_pd(z, length));
-        StoreNormalized(a, lengths[0], qx[0], qy[0], qz[0]);
-        StoreNormalized(b, lengths[1], qx[1], qy[1], qz[1]);
+        _mm_storeu_pd(qx, _mm_div_pd(x, divisor));
+        _mm_storeu_pd(qy, _mm_div_pd(y, divisor));
+        _mm_storeu_pd(qz, _mm_div_pd(z, divisor));
+        StoreQuotients(a, lengths[0], qx[0], qy[0], qz[0]);
+        StoreQuotients(b, lengths[1], qx[1], qy[1], qz[1]);
     }
 #endif
     for (; k < vertexCount; ++k) NormalizeInPlace(vertices[k].normal);
