@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# A long fuzzing campaign: every target named (all of build/fuzz/fuzz-run/ by default) at the
+# A long fuzzing campaign: every target named (all in DIR/fuzz-run/ of the build folder) at the
 # same time, each with --jobs processes, until it has run --runs executions in all or for
 # --time seconds, whichever comes first; then a table of what each did. Not part of the test
 # run. Build the fuzz preset first:
 #   cmake --preset fuzz && cmake --build --preset fuzz
-#   fuzz/campaign.sh [--runs N] [--time SECONDS] [--jobs J] [--out DIR] [TARGET[:OPTION...]]...
+#   fuzz/campaign.sh [--runs N] [--time SECONDS] [--jobs J] [--out DIR] [--build DIR]
+#                    [TARGET[:OPTION...]]...
+# --build names another build folder of the fuzz preset (cmake --preset fuzz -B DIR), so that
+# rebuilding build/fuzz cannot swap the programs under a running campaign.
 # A target may carry extra options for run_fuzzer.sh after a colon, comma-separated, e.g.
 # fuzz_tga:--max-len,0 to fuzz with the seeds whole. Each target works in DIR/TARGET (with the
 # colon's options, DIR/TARGET-N): its new inputs in corpus/, each job's log, and any failing
@@ -12,19 +15,20 @@
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
-runs=10000000 seconds=1800 jobs=2 out=build/fuzz/campaign
+runs=10000000 seconds=1800 jobs=2 out=build/fuzz/campaign build=build/fuzz
 while [ $# -gt 0 ]; do
   case "$1" in
     --runs) runs=$2; shift 2 ;;
     --time) seconds=$2; shift 2 ;;
     --jobs) jobs=$2; shift 2 ;;
     --out) out=$2; shift 2 ;;
+    --build) build=$2; shift 2 ;;
     *) break ;;
   esac
 done
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  for runner in build/fuzz/fuzz-run/*.sh; do targets+=("$(basename "$runner" .sh)"); done
+  for runner in $build/fuzz-run/*.sh; do targets+=("$(basename "$runner" .sh)"); done
 fi
 
 mkdir -p "$out"
@@ -41,7 +45,7 @@ for spec in "${targets[@]}"; do
     n=$((n + 1))
     work=$out/$name-$n
   fi
-  runner=build/fuzz/fuzz-run/$name.sh
+  runner=$build/fuzz-run/$name.sh
   if [ ! -x "$runner" ]; then
     echo "campaign: no target $name (build the fuzz preset)" >&2
     exit 2
@@ -75,7 +79,7 @@ for pid in "${pids[@]}"; do
   mkdir -p "$out/found"
   rm -rf "$out/found/$run"
   cp -r "$work/corpus" "$out/found/$run"
-  coverage=$("build/fuzz/fuzz-run/${run%-[0-9]*}.sh" --runs 0 --max-len 0 --work "$out/coverage" \
+  coverage=$("$build/fuzz-run/${run%-[0-9]*}.sh" --runs 0 --max-len 0 --work "$out/coverage" \
              --seeds "$out/found/$run" 2>&1 |
              awk '/INITED/ {for (i = 1; i <= NF; ++i) {if ($i == "cov:") c = $(i + 1);
                                                      if ($i == "ft:") f = $(i + 1)}}
