@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# A long fuzzing campaign: every target named (all in DIR/fuzz-run/ of the build folder) at the
+# A long fuzzing campaign: every target named (by default all that the build folder has) at the
 # same time, each with --jobs processes, until it has run --runs executions in all or for
 # --time seconds, whichever comes first; then a table of what each did. Not part of the test
 # run. Build the fuzz preset first:
