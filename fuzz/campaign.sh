@@ -71,7 +71,7 @@ printf '%-16s %12s %8s %8s %7s %9s %9s\n' run executions seconds exec/s edges fe
 for pid in "${pids[@]}"; do
   work=${work_of[$pid]}
   run=$(basename "$work")
-  executions=$(cat "$work"/fuzz-*.log 2>/dev/null |
+  executions=$(cat "$work.out" "$work"/fuzz-*.log 2>/dev/null |
                awk '/^stat::number_of_executed_units/ {s += $2} END {print s + 0}')
   wall=$(cat "$work.seconds")
   findings=$(find "$work" -maxdepth 1 \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' \
