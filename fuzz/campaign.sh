@@ -12,26 +12,10 @@
 # fuzz with the seeds whole. Each target works in DIR/TARGET (with the colon's options,
 # DIR/TARGET-N, N counting such targets): its new inputs in corpus/, each job's log, and any
 # failing input. --summary only prints the table of an earlier campaign with the same targets.
-# Exits 1 when any target left a failing input.
+# Exits 1 when any target left a failing input. Everything runs from main, which bash has read
+# whole before it starts, so that editing this file cannot change a campaign under way.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
-
-runs=10000000 seconds=1800 jobs=2 out=build/fuzz/campaign build=build/fuzz summary_only=0
-while [ $# -gt 0 ]; do
-  case "$1" in
-    --runs) runs=$2; shift 2 ;;
-    --time) seconds=$2; shift 2 ;;
-    --jobs) jobs=$2; shift 2 ;;
-    --out) out=$2; shift 2 ;;
-    --build) build=$2; shift 2 ;;
-    --summary) summary_only=1; shift ;;
-    *) break ;;
-  esac
-done
-targets=("$@")
-if [ ${#targets[@]} -eq 0 ]; then
-  for runner in "$build"/fuzz-run/*.sh; do targets+=("$(basename "$runner" .sh)"); done
-fi
 
 # Starts one target in the background, in the work folder given.
 start_target() {
@@ -69,38 +53,60 @@ summarise() {
   [ "$findings" -eq 0 ]
 }
 
-mkdir -p "$out"
-runners=() works=() extras=()
-n=0
-for spec in "${targets[@]}"; do
-  name=${spec%%:*}
-  work=$out/$name
-  extra=
-  if [ "$spec" != "$name" ]; then
-    extra=${spec#*:}
-    n=$((n + 1))
-    work=$out/$name-$n
-  fi
-  if [ ! -x "$build/fuzz-run/$name.sh" ]; then
-    echo "campaign: no target $name in $build (build the fuzz preset)" >&2
-    exit 2
-  fi
-  runners+=("$build/fuzz-run/$name.sh") works+=("$work") extras+=("$extra")
-done
-
-if [ "$summary_only" -eq 0 ]; then
-  began=$(date +%s)
-  for i in "${!runners[@]}"; do
-    IFS=, read -r -a extra <<<"${extras[$i]}"
-    start_target "${runners[$i]}" "${works[$i]}" ${extra[@]+"${extra[@]}"}
+main() {
+  runs=10000000 seconds=1800 jobs=2 out=build/fuzz/campaign build=build/fuzz summary_only=0
+  while [ $# -gt 0 ]; do
+    case "$1" in
+      --runs) runs=$2; shift 2 ;;
+      --time) seconds=$2; shift 2 ;;
+      --jobs) jobs=$2; shift 2 ;;
+      --out) out=$2; shift 2 ;;
+      --build) build=$2; shift 2 ;;
+      --summary) summary_only=1; shift ;;
+      *) break ;;
+    esac
   done
-  wait
-  echo "campaign: finished after $(( $(date +%s) - began )) s" >&2
-fi
+  targets=("$@")
+  if [ ${#targets[@]} -eq 0 ]; then
+    for runner in "$build"/fuzz-run/*.sh; do targets+=("$(basename "$runner" .sh)"); done
+  fi
 
-status=0
-printf '%-16s %12s %8s %8s %7s %9s %9s\n' run executions seconds exec/s edges features findings
-for i in "${!runners[@]}"; do
-  summarise "${runners[$i]}" "${works[$i]}" || status=1
-done
-exit $status
+  mkdir -p "$out"
+  runners=() works=() extras=()
+  n=0
+  for spec in "${targets[@]}"; do
+    name=${spec%%:*}
+    work=$out/$name
+    extra=
+    if [ "$spec" != "$name" ]; then
+      extra=${spec#*:}
+      n=$((n + 1))
+      work=$out/$name-$n
+    fi
+    if [ ! -x "$build/fuzz-run/$name.sh" ]; then
+      echo "campaign: no target $name in $build (build the fuzz preset)" >&2
+      exit 2
+    fi
+    runners+=("$build/fuzz-run/$name.sh") works+=("$work") extras+=("$extra")
+  done
+
+  if [ "$summary_only" -eq 0 ]; then
+    began=$(date +%s)
+    for i in "${!runners[@]}"; do
+      IFS=, read -r -a extra <<<"${extras[$i]}"
+      start_target "${runners[$i]}" "${works[$i]}" ${extra[@]+"${extra[@]}"}
+    done
+    wait
+    echo "campaign: finished after $(( $(date +%s) - began )) s" >&2
+  fi
+
+  status=0
+  printf '%-16s %12s %8s %8s %7s %9s %9s\n' run executions seconds exec/s edges features findings
+  for i in "${!runners[@]}"; do
+    summarise "${runners[$i]}" "${works[$i]}" || status=1
+  done
+  return $status
+}
+
+main "$@"
+exit
