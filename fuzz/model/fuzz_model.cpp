@@ -7,58 +7,31 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
-#include <unistd.h>
-
+#include "fuzz/input_file.h"
 #include "model/reader.h"
 #include "tools/md2info/md2info.h"
 
 namespace {
 
-std::string g_path;
-FILE* g_discard = nullptr;
-
-void RemoveInputFile() {
-    if (!g_path.empty()) unlink(g_path.c_str());
-}
-
-const std::string& InputPath() {
-    if (g_path.empty()) {
-        const char* folder = std::getenv("TMPDIR");
-        std::string pattern =
-            std::string(folder && *folder ? folder : "/tmp") + "/fuzz_model_XXXXXX";
-        const int fd = mkstemp(&pattern[0]);
-        if (fd < 0) std::abort();
-        close(fd);
-        g_path = pattern;
-        std::atexit(RemoveInputFile);
-        g_discard = std::fopen("/dev/null", "w");
-        if (!g_discard) std::abort();
-    }
-    return g_path;
-}
-
-void WriteInput(const std::string& path, const uint8_t* data, size_t size) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) std::abort();
-    if (size > 0 && std::fwrite(data, 1, size, file) != size) std::abort();
-    if (std::fclose(file) != 0) std::abort();
+FILE* Discard() {
+    static FILE* const discard = std::fopen("/dev/null", "w");
+    if (!discard) std::abort();
+    return discard;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const std::string& path = InputPath();
-    WriteInput(path, data, size);
+    const char* path = WriteFuzzInputFile(data, size);
 
     Model model{};
-    if (LoadModel(path.c_str(), &model)) FreeModel(&model);
+    if (LoadModel(path, &model)) FreeModel(&model);
 
     Md2Inspection inspection;
-    InspectModelFile(path.c_str(), &inspection);
-    WriteInspectionText(inspection, g_discard);
-    WriteInspectionJson(inspection, g_discard);
+    InspectModelFile(path, &inspection);
+    WriteInspectionText(inspection, Discard());
+    WriteInspectionJson(inspection, Discard());
     FreeInspection(&inspection);
     return 0;
 }

@@ -44,7 +44,7 @@ std::string WriteTempFile(const std::string& name, const Bytes& bytes) {
         ADD_FAILURE() << "cannot write " << path;
         return path;
     }
-    fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) fwrite(bytes.data(), 1, bytes.size(), file);  // data() may be null
     fclose(file);
     return path;
 }
