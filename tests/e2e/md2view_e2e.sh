@@ -147,6 +147,16 @@ random_bytes() {
 sys.stdout.buffer.write(random.Random(int(sys.argv[1])).randbytes(int(sys.argv[2])))' "$1" "$2"
 }
 
+# Copies FROM to TO with the bytes at OFFSET replaced by HEX (two hex digits a byte).
+patch_bytes() {
+    python3 -c 'import sys
+data = bytearray(open(sys.argv[1], "rb").read())
+new = bytes.fromhex(sys.argv[4])
+at = int(sys.argv[3])
+data[at:at + len(new)] = new
+open(sys.argv[2], "wb").write(data)' "$1" "$2" "$3" "$4"
+}
+
 place_asset() {
     local name=$1 how=$2 folder=$3
     local from=$bin/$name to=$folder/$name size
@@ -157,6 +167,11 @@ place_asset() {
         truncated) head -c $((size / 2)) "$from" >"$to" ;;
         random) random_bytes 1 "$size" >"$to" ;;
         garbled) { head -c 68 "$from"; random_bytes 2 $((size - 68)); } >"$to" ;;
+        empty) : >"$to" ;;
+        megabyte) random_bytes 3 $((1 << 20)) >"$to" ;;
+        png) convert "$from" "png:$to" ;;
+        huge) patch_bytes "$from" "$to" 12 60ea60ea ;;   # width and height 60000
+        badtype) patch_bytes "$from" "$to" 2 7f ;;
         *) fail "no way to place $name as $how" ;;
     esac
 }

@@ -4,7 +4,7 @@ that holds the assets a case chooses (the viewer reads them by bare name from it
 directory).
 
 usage: viewer_e2e.py CASE MD2VIEW ASSET_FOLDER WORK_FOLDER
-CASE is one of: window, close, resize, assets, failures. Screenshots are left in WORK_FOLDER.
+CASE is one of: window, close, resize, resizes, escape_held, assets, faults, failures. Screenshots are left in WORK_FOLDER.
 
 Screenshots are compared with tests/reference/scene_640x480.png, the scene's first frame drawn
 off screen: a pixel matches when no channel is more than 6 levels off, and 99.5 % of the pixels
@@ -12,11 +12,14 @@ must match. The bottom 16 rows hold the frame-rate line, whose number differs fr
 (and is empty in the reference); they are left out of that comparison and read with tesseract
 instead."""
 import os
+import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 
 from xserver import TestFailure, VirtualDisplay, pictures, wait_until
 
@@ -219,51 +222,241 @@ def case_resize(display, md2view, assets, work):
             viewer.kill()
 
 
-def case_assets(display, md2view, assets, work):
-    """With the model missing, not an MD2 file or cut short, or with the skin missing, the
-    viewer keeps running and draws the overlay; without a usable model nothing else is drawn,
-    without the skin the model is drawn in plain grey."""
-    def truncate(folder):
-        path = os.path.join(folder, "tris.md2")
-        with open(path, "rb") as f:
-            head = f.read(1000)
-        with open(path, "wb") as f:
-            f.write(head)
+def keeps_drawing(viewer, path, first, seconds=3.0):
+    """The viewer is still running and still presenting frames: within `seconds` the frame-rate
+    line shows another figure than in `first` (it is measured anew every 21 frames)."""
+    first_line = fps_line(first)
 
-    def garbage(folder):
-        with open(os.path.join(folder, "tris.md2"), "wb") as f:
-            f.write(b"IDP3" + bytes(range(256)) * 4)
+    def changed():
+        shot = viewer.display.screenshot(viewer.window, path)
+        if not viewer.running():
+            raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
+        return pictures.compare(fps_line(shot), first_line, 0)[0] > 0
+    wait_until("another frame-rate figure", changed, timeout=seconds)
 
-    cases = [
-        ("no tris.md2", ("base.tga", "font.tga"), None, "nothing"),
-        ("a tris.md2 that is not MD2", ("base.tga", "font.tga"), garbage, "nothing"),
-        ("a truncated tris.md2", ASSETS, truncate, "nothing"),
-        ("no base.tga", ("tris.md2", "font.tga"), None, "grey model"),
-    ]
-    for index, (name, files, spoil, expected) in enumerate(cases):
+
+def stays_up(viewer, path, seconds=3.0):
+    """For a viewer that shows no text: after `seconds` it is still running and its picture is
+    the same as before (the model's frame 0 under a fixed transform)."""
+    before = viewer.display.screenshot(viewer.window, path)
+    time.sleep(seconds)
+    after = viewer.display.screenshot(viewer.window, path)
+    if not viewer.running():
+        raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
+    differing = pictures.compare(before, after, TOLERANCE)[0]
+    check(differing == 0, f"the picture changed in {differing} pixels without a cause ({path})")
+    return after
+
+
+def drawn_picture(viewer, path):
+    """The first screenshot with anything lit, for a viewer that shows no text."""
+    def lit():
+        shot = viewer.display.screenshot(viewer.window, path)
+        if not viewer.running():
+            raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
+        return shot if pictures.lit_pixels(shot) > 10000 else None
+    return wait_until("a drawn model", lit)
+
+
+def expect_scene(shot, name, expected, path):
+    """What is drawn above the two lines: "nothing", a "grey model" (untextured) or a
+    "textured model"."""
+    above = shot.crop(0, 0, shot.width, shot.height - 2 * LINE)
+    lit = pictures.lit_pixels(above)
+    if expected == "nothing":
+        check(lit == 0, f"{name}: {lit} pixels drawn besides the text ({path})")
+        return
+    check(lit > 10000, f"{name}: no model drawn ({path})")
+    coloured = pictures.coloured_pixels(above)
+    if expected == "grey model":
+        check(coloured == 0, f"{name}: {coloured} coloured pixels ({path})")
+    else:
+        check(coloured > 10000, f"{name}: the model is not textured ({path})")
+
+
+def run_asset_cases(display, md2view, assets, work, label, cases):
+    """Each case: a folder of the named default assets, spoilt by a function of the folder; the
+    viewer started there keeps running and drawing, shows `expected` (see expect_scene) and,
+    when `text` is true, the "no error" line, or no text at all when it is false; Escape then
+    ends it with status 0."""
+    for index, (name, files, spoil, expected, text) in enumerate(cases):
         with tempfile.TemporaryDirectory() as folder:
             prepare_folder(folder, assets, files)
             if spoil:
                 spoil(folder)
             viewer = Viewer(display, md2view, folder)
             try:
-                path = os.path.join(work, f"assets-{index}.png")
-                shot = shoot_after_measurement(viewer, path)
-                expect_error_line(shot, name)
-                above = shot.crop(0, 0, shot.width, shot.height - 2 * LINE)
-                lit = pictures.lit_pixels(above)
-                if expected == "nothing":
-                    check(lit == 0, f"{name}: {lit} pixels drawn besides the text ({path})")
+                path = os.path.join(work, f"{label}-{index}.png")
+                if text:
+                    shot = shoot_after_measurement(viewer, path)
+                    expect_error_line(shot, name)
+                    keeps_drawing(viewer, os.path.join(work, f"{label}-{index}-later.png"), shot)
                 else:
-                    check(lit > 10000, f"{name}: no model drawn ({path})")
-                    coloured = pictures.coloured_pixels(above)
-                    check(coloured == 0, f"{name}: {coloured} coloured pixels ({path})")
+                    drawn_picture(viewer, path)
+                    shot = stays_up(viewer, path)
+                    lines = shot.crop(0, shot.height - 2 * LINE, shot.width, 2 * LINE)
+                    lit = pictures.lit_pixels(lines)
+                    check(lit == 0, f"{name}: {lit} pixels lit where the text lines stand "
+                                    f"({path})")
+                expect_scene(shot, name, expected, path)
                 check(viewer.running(), f"{name}: the viewer ended")
                 display.press_escape(viewer.window)
                 status = viewer.wait("Escape")
                 check(status == 0, f"{name}: exit status {status}")
+            except TestFailure as failure:
+                check(False, f"{name}: {failure}")
             finally:
                 viewer.kill()
+
+
+def rewrite(name, make):
+    """A spoiler that replaces the folder's file `name` with make(old bytes, or None)."""
+    def spoil(folder):
+        path = os.path.join(folder, name)
+        old = None
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                old = f.read()
+        with open(path, "wb") as f:
+            f.write(make(old))
+    return spoil
+
+
+def storm_sizes(count, zero_every, final):
+    """`count` client sizes, seeded: sizes from 1 by 1 up to 1200 by 900 with the thin and the
+    tiny ones among them, every `zero_every`-th a 0 by 0 (iconified), the last one `final`."""
+    chosen = random.Random(200)
+    edge = [(1, 1), (1, 900), (1200, 1), (2, 3)]
+    sizes = []
+    for index in range(count - 1):
+        if index % zero_every == zero_every - 1:
+            sizes.append((0, 0))
+        elif index % 10 == 3:
+            sizes.append(edge[(index // 10) % len(edge)])
+        else:
+            sizes.append((chosen.randint(1, 1200), chosen.randint(1, 900)))
+    return sizes + [final]
+
+
+def case_resizes(display, md2view, assets, work):
+    """200 size changes in a row as fast as they can be sent, 0 by 0 (iconify and restore)
+    among them; the viewer is still running after each, and at the last size it draws the two
+    lines at the lower left and the model in its place. The first iconify must blank the
+    picture: an iconified viewer draws for 0 by 0, so that shows the size reached it."""
+    final = (720, 540)
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        viewer = Viewer(display, md2view, folder)
+        try:
+            shoot_after_measurement(viewer, os.path.join(work, "resizes-start.png"))
+            zero_seen = False
+            for width, height in storm_sizes(200, 25, final):
+                if (width, height) == (0, 0):
+                    display.iconify(viewer.window)
+                    if not zero_seen:
+                        path = os.path.join(work, "resizes-iconified.png")
+                        wait_until("a blank picture while iconified", lambda: pictures.lit_pixels(
+                            display.screenshot(viewer.window, path)) == 0, timeout=10)
+                        zero_seen = True
+                    display.restore(viewer.window)
+                else:
+                    display.resize(viewer.window, width, height)
+                if not viewer.running():
+                    raise TestFailure(f"the viewer ended (status {viewer.process.returncode}) "
+                                      f"at {width} by {height}")
+            path = os.path.join(work, "resizes-final.png")
+
+            def settled():
+                shot = display.screenshot(viewer.window, path)
+                if (shot.width, shot.height) != final:
+                    return None
+                same = pictures.compare(error_line(shot), NO_ERROR_LINE, TOLERANCE)[0] == 0
+                return shot if same and pictures.lit_pixels(fps_line(shot), 64) else None
+            shot = wait_until("the overlay at the final size", settled, timeout=10)
+            expect_model_placed(shot, "after 200 size changes", path)
+            display.press_escape(viewer.window)
+            status = viewer.wait("Escape")
+            check(status == 0, f"Escape after 200 size changes: exit status {status}")
+        finally:
+            viewer.kill()
+
+
+def case_escape_held(display, md2view, assets, work):
+    """Escape held down, so that the window gets key-down after key-down: the viewer ends once,
+    with status 0. Held through the X server's repeats, and pressed in a quick train."""
+    held = ["keydown", "Escape"] * 8 + ["sleep", "0.5", "keyup", "Escape"]
+    train = ["key", "--repeat", "30", "--delay", "1", "Escape"]
+    for what, keys in (("Escape held down", held), ("30 Escapes in a row", train)):
+        with tempfile.TemporaryDirectory() as folder:
+            prepare_folder(folder, assets, ASSETS)
+            viewer = Viewer(display, md2view, folder)
+            try:
+                shoot_after_measurement(viewer, os.path.join(work, "escape.png"))
+                display.run("xdotool", "windowfocus", "--sync", viewer.window)
+                display.run("xdotool", *keys)
+                status = viewer.wait(what)
+                check(status == 0, f"{what}: exit status {status}")
+            finally:
+                viewer.kill()
+
+
+def case_assets(display, md2view, assets, work):
+    """With the model missing, not an MD2 file or cut short, or with the skin missing, the
+    viewer keeps running and draws the overlay; without a usable model nothing else is drawn,
+    without the skin the model is drawn in plain grey."""
+    cases = [
+        ("no tris.md2", ("base.tga", "font.tga"), None, "nothing", True),
+        ("a tris.md2 that is not MD2", ("base.tga", "font.tga"),
+         rewrite("tris.md2", lambda old: b"IDP3" + bytes(range(256)) * 4), "nothing", True),
+        ("a truncated tris.md2", ASSETS, rewrite("tris.md2", lambda old: old[:1000]),
+         "nothing", True),
+        ("no base.tga", ("tris.md2", "font.tga"), None, "grey model", True),
+    ]
+    run_asset_cases(display, md2view, assets, work, "assets", cases)
+
+
+def seeded_bytes(seed, count):
+    return random.Random(seed).randbytes(count)
+
+
+def with_u16(old, offset, value):
+    return old[:offset] + struct.pack("<H", value) + old[offset + 2:]
+
+
+def png_of(folder_file):
+    """A spoiler: the file converted to PNG and kept under its own name."""
+    def spoil(folder):
+        path = os.path.join(folder, folder_file)
+        subprocess.run(["convert", path, "png:" + path], check=True, timeout=60)
+        with open(path, "rb") as f:
+            if f.read(8) != b"\x89PNG\r\n\x1a\n":
+                raise TestFailure(f"{folder_file} did not become a PNG")
+    return spoil
+
+
+def case_faults(display, md2view, assets, work):
+    """Broken files beside good ones: the viewer draws what it could load, keeps drawing, and
+    ends with status 0 on Escape. An empty or random tris.md2 (also one with the right magic
+    number and version in front of the random bytes) draws no model; a skin that is a PNG, or
+    whose header states 60000 by 60000 pixels or an unknown image type, leaves the model grey;
+    without font.tga the model is drawn and the two text lines are not (no untextured quads)."""
+    megabyte = 1 << 20
+    cases = [
+        ("an empty tris.md2", ASSETS, rewrite("tris.md2", lambda old: b""), "nothing", True),
+        ("1 MB of random bytes as tris.md2", ASSETS,
+         rewrite("tris.md2", lambda old: seeded_bytes(1, megabyte)), "nothing", True),
+        ("an MD2 header's magic and version before 1 MB of random bytes", ASSETS,
+         rewrite("tris.md2", lambda old: b"IDP2" + struct.pack("<i", 8) +
+                 seeded_bytes(2, megabyte)), "nothing", True),
+        ("a PNG as base.tga", ASSETS, png_of("base.tga"), "grey model", True),
+        ("a base.tga of 60000 by 60000 pixels", ASSETS,
+         rewrite("base.tga", lambda old: with_u16(with_u16(old, 12, 60000), 14, 60000)),
+         "grey model", True),
+        ("a base.tga of an unknown image type", ASSETS,
+         rewrite("base.tga", lambda old: old[:2] + bytes([0x7f]) + old[3:]), "grey model", True),
+        ("no font.tga", ("tris.md2", "base.tga"), None, "textured model", False),
+    ]
+    run_asset_cases(display, md2view, assets, work, "faults", cases)
 
 
 def case_failures(display, md2view, assets, work):
@@ -285,7 +478,8 @@ def case_failures(display, md2view, assets, work):
 
 
 CASES = {"window": case_window, "close": case_close, "resize": case_resize,
-         "assets": case_assets, "failures": case_failures}
+         "resizes": case_resizes,
+         "escape_held": case_escape_held, "assets": case_assets, "faults": case_faults, "failures": case_failures}
 
 
 def main():

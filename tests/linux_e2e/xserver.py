@@ -2,8 +2,9 @@
 
 Xvfb picks a free display number itself (-displayfd), so parallel tests never collide; it is
 stopped by its process id. There is no window manager: keys reach the window that has the
-input focus, which is set on the window first, and closing is the WM_DELETE_WINDOW message a
-window manager would send."""
+input focus, which is set on the window first, closing is the WM_DELETE_WINDOW message a
+window manager would send, and iconifying and restoring are the WM_STATE changes it would make
+(X refuses a window of 0 by 0 pixels; an iconified viewer draws for that size)."""
 import ctypes
 import os
 import select
@@ -120,6 +121,12 @@ class VirtualDisplay:
     def resize(self, window, width, height):
         self.run("xdotool", "windowsize", window, str(width), str(height))
 
+    def iconify(self, window):
+        set_wm_state(self.name, int(window), ICONIC_STATE)
+
+    def restore(self, window):
+        set_wm_state(self.name, int(window), NORMAL_STATE)
+
     def close(self, window):
         """Sends the window the WM_DELETE_WINDOW message that a window manager's close sends."""
         send_delete_window(self.name, int(window))
@@ -136,7 +143,7 @@ class _Event(ctypes.Union):
     _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
-def send_delete_window(display_name, window):
+def _xlib():
     x11 = ctypes.CDLL("libX11.so.6")
     x11.XOpenDisplay.restype = ctypes.c_void_p
     x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
@@ -144,11 +151,24 @@ def send_delete_window(display_name, window):
     x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
     x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                                ctypes.POINTER(_Event)]
+    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                                    ctypes.POINTER(ctypes.c_long), ctypes.c_int]
     x11.XFlush.argtypes = [ctypes.c_void_p]
     x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    return x11
+
+
+def _open_display(x11, display_name):
     display = x11.XOpenDisplay(display_name.encode())
     if not display:
         raise TestFailure(f"cannot open display {display_name}")
+    return display
+
+
+def send_delete_window(display_name, window):
+    x11 = _xlib()
+    display = _open_display(x11, display_name)
     event = _Event()
     client_message = 33
     event.xclient.type = client_message
@@ -161,3 +181,21 @@ def send_delete_window(display_name, window):
     x11.XCloseDisplay(display)
     if not sent:
         raise TestFailure("XSendEvent refused the close message")
+
+
+NORMAL_STATE = 1
+ICONIC_STATE = 3
+
+
+def set_wm_state(display_name, window, state):
+    """Sets the window's WM_STATE property, as a window manager does when it iconifies
+    (ICONIC_STATE) or restores (NORMAL_STATE) a window; the client learns of it from the
+    property change."""
+    x11 = _xlib()
+    display = _open_display(x11, display_name)
+    wm_state = x11.XInternAtom(display, b"WM_STATE", 0)
+    data = (ctypes.c_long * 2)(state, 0)   # the state, and no icon window
+    prop_mode_replace = 0
+    x11.XChangeProperty(display, window, wm_state, wm_state, 32, prop_mode_replace, data, 2)
+    x11.XFlush(display)
+    x11.XCloseDisplay(display)
