@@ -58,9 +58,11 @@ fail() {
     exit 1
 }
 
-# Starts Xvfb with the given extra arguments and exports DISPLAY once the server is ready.
+# Starts Xvfb with the given extra arguments and exports DISPLAY once the server is ready. With
+# -noreset: an X server resets when its last client leaves and refuses connections meanwhile,
+# which would catch a program starting just as a probe (a window search) disconnects.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp "$@" \
+    Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset "$@" \
         3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     local deadline=$((SECONDS + step_seconds))

@@ -1,7 +1,9 @@
 """A private virtual X server for one test, and what a user does to a window on it.
 
 Xvfb picks a free display number itself (-displayfd), so parallel tests never collide; it is
-stopped by its process id. There is no window manager: keys reach the window that has the
+stopped by its process id. It runs with -noreset: by default an X server resets when its last
+client leaves, and a program connecting during that reset is refused, which is what happened
+when a probe (a window search) disconnected just before the viewer connected. There is no window manager: keys reach the window that has the
 input focus, which is set on the window first, closing is the WM_DELETE_WINDOW message a
 window manager would send, and iconifying and restoring are the WM_STATE changes it would make
 (X refuses a window of 0 by 0 pixels; an iconified viewer draws for that size)."""
@@ -44,7 +46,7 @@ class VirtualDisplay:
     def __init__(self, screen="1280x1024x24", extra=()):
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp",
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen, "-nolisten", "tcp", "-noreset",
              *extra],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             preexec_fn=_end_with_parent)
