@@ -74,12 +74,12 @@ main() {
   mkdir -p "$out"
   runners=() works=() extras=()
   n=0
-  for spec in "${targets[@]}"; do
-    name=${spec%%:*}
+  for entry in "${targets[@]}"; do
+    name=${entry%%:*}
     work=$out/$name
     extra=
-    if [ "$spec" != "$name" ]; then
-      extra=${spec#*:}
+    if [ "$entry" != "$name" ]; then
+      extra=${entry#*:}
       n=$((n + 1))
       work=$out/$name-$n
     fi
