@@ -111,6 +111,13 @@ def prepare_folder(folder, asset_folder, names):
         shutil.copy(os.path.join(asset_folder, name), os.path.join(folder, name))
 
 
+def escape_ends_it(display, viewer, what):
+    """Escape, as the user presses it, ends the viewer with status 0."""
+    display.press_escape(viewer.window)
+    status = viewer.wait("Escape")
+    check(status == 0, f"Escape {what}: exit status {status}")
+
+
 def case_window(display, md2view, assets, work):
     """The window, its picture after some frames, and Escape."""
     with tempfile.TemporaryDirectory() as folder:
@@ -138,9 +145,7 @@ def case_window(display, md2view, assets, work):
                     break
             check(re.fullmatch(r"FPS: \d+\.\d", readings[-1]),
                   f"the frame-rate line reads {readings}")
-            display.press_escape(viewer.window)
-            status = viewer.wait("Escape")
-            check(status == 0, f"Escape: exit status {status}")
+            escape_ends_it(display, viewer, "in a plain run")
         finally:
             viewer.kill()
 
@@ -216,8 +221,7 @@ def case_resize(display, md2view, assets, work):
                     check(pictures.lit_pixels(old_place) == 0,
                           f"{what}: text is left where the lines stood before")
                 previous_height = height
-            display.press_escape(viewer.window)
-            check(viewer.wait("Escape") == 0, "Escape after resizing: non-zero status")
+            escape_ends_it(display, viewer, "after resizing")
         finally:
             viewer.kill()
 
@@ -300,9 +304,7 @@ def run_asset_cases(display, md2view, assets, work, label, cases):
                                     f"({path})")
                 expect_scene(shot, name, expected, path)
                 check(viewer.running(), f"{name}: the viewer ended")
-                display.press_escape(viewer.window)
-                status = viewer.wait("Escape")
-                check(status == 0, f"{name}: exit status {status}")
+                escape_ends_it(display, viewer, f"with {name}")
             except TestFailure as failure:
                 check(False, f"{name}: {failure}")
             finally:
@@ -374,9 +376,7 @@ def case_resizes(display, md2view, assets, work):
                 return shot if same and pictures.lit_pixels(fps_line(shot), 64) else None
             shot = wait_until("the overlay at the final size", settled, timeout=10)
             expect_model_placed(shot, "after 200 size changes", path)
-            display.press_escape(viewer.window)
-            status = viewer.wait("Escape")
-            check(status == 0, f"Escape after 200 size changes: exit status {status}")
+            escape_ends_it(display, viewer, "after 200 size changes")
         finally:
             viewer.kill()
 
