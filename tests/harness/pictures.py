@@ -1,15 +1,16 @@
 """Pictures for the end-to-end tests: reading PNG files (and screenshots) as 8-bit RGB, cropping,
 and comparing two pictures with a tolerance. ImageMagick's convert decodes; everything else is
-plain Python. The reference pictures beside this file were made by the project's own code and
-checked by eye before they were committed."""
+plain Python. The reference pictures in tests/reference were made by the project's own code and
+checked by eye before they were committed. A file that cannot be decoded raises ValueError or
+CalledProcessError."""
 import os
 import subprocess
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+REFERENCE_FOLDER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference")
 
 
 def reference_path(name):
-    return os.path.join(HERE, name)
+    return os.path.normpath(os.path.join(REFERENCE_FOLDER, name))
 
 
 class Picture:
@@ -36,7 +37,11 @@ def read_picture(path):
     """Decodes any image ImageMagick reads into a Picture (alpha dropped)."""
     done = subprocess.run(["convert", path, "-alpha", "off", "-depth", "8", "ppm:-"],
                           capture_output=True, timeout=60, check=True)
-    data = done.stdout
+    return parse_ppm(done.stdout, path)
+
+
+def parse_ppm(data, path="the picture"):
+    """A Picture of a binary PPM with 8-bit channels."""
     # A binary PPM: "P6", width, height, maximum value, one whitespace byte, then the pixels.
     fields = []
     position = 0
@@ -52,7 +57,14 @@ def read_picture(path):
     if fields[0] != b"P6" or fields[3] != b"255":
         raise ValueError(f"{path}: unexpected PPM header {fields}")
     width, height = int(fields[1]), int(fields[2])
-    return Picture(width, height, data[position:position + width * height * 3])
+    pixels = data[position:position + width * height * 3]
+    if len(pixels) != width * height * 3:
+        raise ValueError(f"{path}: ends before its {width}x{height} pixels")
+    return Picture(width, height, pixels)
+
+
+def crop(picture, left, top, width, height):
+    return picture.crop(left, top, width, height)
 
 
 def compare(a, b, tolerance):
@@ -105,3 +117,11 @@ def lit_box(picture, level=0):
         left = xs[0] if left is None else min(left, xs[0])
         right = max(right, xs[-1] + 1)
     return None if top is None else (left, top, right, bottom)
+
+
+def save_picture(picture, path):
+    """Writes the picture as a PNG (or whatever the name's extension says) to look at."""
+    os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
+    header = b"P6\n%d %d\n255\n" % (picture.width, picture.height)
+    subprocess.run(["convert", "ppm:-", path], input=header + bytes(picture.rgb), timeout=60,
+                   capture_output=True, check=True)
