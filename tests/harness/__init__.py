@@ -22,7 +22,8 @@ Input, every one also a row for `perform(display, window, row)`:
   ("press", (x, y), BUTTON) / ("release", (x, y), BUTTON) / ("move", (x, y))
   ("drag", (x0, y0), (x1, y1), BUTTON)    press, move in steps, release; window coordinates
   ("wheel", CLICKS)           positive away from the user (button 4), negative towards (5)
-  ("resize", WIDTH, HEIGHT)   waits until the client area has that size
+  ("resize", WIDTH, HEIGHT[, WAIT])  waits until the client area has that size (unless WAIT
+                              is False)
   ("minimise",) / ("restore",)  through the window manager, or its WM_STATE change without one
   ("close",)                  the window manager's close (_NET_CLOSE_WINDOW), or without a
                               window manager the WM_DELETE_WINDOW message it would send

@@ -196,11 +196,13 @@ def _wheel(display, window, clicks):
     run(display, "xdotool", "click", "--repeat", str(abs(clicks)), "--delay", "10", button)
 
 
-def _resize(display, window, width, height):
-    """Resizes the window and waits until its client area has that size."""
+def _resize(display, window, width, height, wait=True):
+    """Resizes the window and, unless told not to, waits until its client area has that
+    size."""
     run(display, "xdotool", "windowsize", window, str(width), str(height))
-    wait_until(f"the window at {width} by {height}",
-               lambda: window_size(display, window) == (width, height), interval=0.1)
+    if wait:
+            wait_until(f"the window at {width} by {height}",
+                   lambda: window_size(display, window) == (width, height), interval=0.1)
 
 
 def _minimise(display, window):
