@@ -107,10 +107,14 @@ def find_window(display, program, title, timeout=STEP_SECONDS, visible=True):
     program ends first or when two windows have that name."""
     arguments = ["xdotool", "search"] + (["--onlyvisible"] if visible else [])
 
+    # A harness Program, or a plain Popen of a caller that starts its program itself.
+    process = getattr(program, "process", program)
+    tail = program.tail() if hasattr(program, "tail") else ""
+
     def look():
-        if program is not None and program.process.poll() is not None:
-            raise TestFailure(f"the program ended (status {program.process.returncode}) before "
-                              f"a window {title!r} appeared; its log: {program.tail()!r}")
+        if process is not None and process.poll() is not None:
+            raise TestFailure(f"the program ended (status {process.returncode}) before "
+                              f"a window {title!r} appeared; its log: {tail!r}")
         found = run(display, *arguments, "--name", f"^{title}$", check=False).split()
         if len(found) > 1:
             raise TestFailure(f"{len(found)} windows named {title!r}")
