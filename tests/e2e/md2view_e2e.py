@@ -29,6 +29,9 @@ SCENARIO is one of:
              one of them missing or corrupt: the first frames and later frames show what the
              row says, the viewer running all the while; Escape ends with 0
   package    the zip that the build's "package" target writes (see package_checks below)
+  harness-drop
+             (MD2VIEW_EXE is drop_target.exe here) two files dropped on a window that takes
+             drops, one with a space in its name, reach it as WM_DROPFILES with their Wine paths
 
 WINE_TEMPLATE is the Wine prefix every run copies (made on first use). The text is read against
 the glyphs of the font.tga beside the program. MD2VIEW_E2E_SHOTS, when set, names a folder that
@@ -354,10 +357,28 @@ def scenario_fault(scenario, row):
             press_escape(run)
 
 
+def scenario_harness_drop(scenario):
+    with tempfile.TemporaryDirectory(prefix="md2view_drop_") as folder:
+        paths = [os.path.join(folder, name) for name in ("tris.md2", "a skin.tga")]
+        for path in paths:
+            open(path, "wb").close()
+        with run_viewer(scenario, title="drop target") as run:
+            harness.perform(run.display, run.window, ("drop", paths, (40, 30)))
+            expected = ["dropped Z:" + path.replace("/", "\\") for path in paths]
+            try:
+                wait_until("the dropped paths on stderr",
+                           lambda: run.program.lines[:len(expected)] == expected)
+            except TestFailure as failure:
+                raise TestFailure(f"{failure}: expected {expected}, the window printed "
+                                  f"{run.program.lines}")
+            press_escape(run)
+
+
 SCENARIOS = {"window": scenario_window, "alt-f4": scenario_alt_f4,
              "wm-close": scenario_wm_close, "minimise": scenario_minimise,
              "resize": scenario_resize, "no-glx": scenario_no_glx,
-             "picture": scenario_picture, "text-after-resize": scenario_text_after_resize}
+             "picture": scenario_picture, "text-after-resize": scenario_text_after_resize,
+             "harness-drop": scenario_harness_drop}
 
 
 def main(argv):
