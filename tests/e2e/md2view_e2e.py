@@ -54,6 +54,7 @@ from harness import TestFailure, wait_until  # noqa: E402
 FAULT_CASES = os.path.join(HERE, "fault_cases.txt")
 STEP_SECONDS = 30.0
 RATE_LINE = re.compile(r"FPS: (\d+\.\d)")
+LATER_FRAMES = 100
 
 
 class Scenario:
@@ -328,8 +329,8 @@ def place_asset(source, name, how, folder):
 
 def scenario_fault(scenario, row):
     """The first frames must show what the row expects, and so must later ones (a new frame
-    rate measured, 21 frames on; without text, frames some time later), the viewer running
-    all the while."""
+    rate measured, 21 frames on; without text, LATER_FRAMES buffer swaps on), the viewer
+    running all the while."""
     model, skin, font_how, shown, text = row
     font = os.path.join(scenario.bin, "font.tga")
     with tempfile.TemporaryDirectory(prefix="md2view_fault_") as folder:
@@ -337,16 +338,19 @@ def scenario_fault(scenario, row):
             shutil.copy(os.path.join(scenario.bin, name), folder)
         for name, how in (("tris.md2", model), ("base.tga", skin), ("font.tga", font_how)):
             place_asset(os.path.join(scenario.bin, name), name, how, folder)
-        with run_viewer(scenario, exe=os.path.join(folder, os.path.basename(scenario.exe))) as run:
+        with run_viewer(scenario, exe=os.path.join(folder, os.path.basename(scenario.exe)),
+                        debug="-all,+wgl", keep="wglSwapBuffers") as run:
             if text:
                 shot, lines = wait_for_text(scenario, run, "first", font)
                 check_model(scenario, shot, "first", shown)
                 shot, _ = wait_for_text(scenario, run, "later", font, unlike=lines[1])
             else:
                 wait_for_model(scenario, run, "first", shown)
-                # Nothing on the screen counts frames here: the picture stays as it was for
-                # some seconds of drawing, the viewer running and its window there throughout.
-                harness.sleep_while_running(run.program, 2.0)
+                # Nothing on the screen counts frames here: Wine's log of each buffer swap does.
+                presented = len(run.program.lines)
+                wait_until(f"{LATER_FRAMES} more frames presented",
+                           lambda: shoot(scenario, run, "later") and
+                           len(run.program.lines) >= presented + LATER_FRAMES, interval=0.1)
                 shot = shoot(scenario, run, "later")
                 keep_shot(scenario, shot, "later")
                 lines = harness.read_lines(shot, harness.glyph_cells(font))
