@@ -9,12 +9,11 @@ it, its window read from screenshots.
 SCENARIO is one of:
   window     the window titled "OpenGL" has a 640 by 480 client area; Escape ends with 0
   alt-f4     Alt+F4 closes the window; the program ends with 0
-  wm-close   under a window manager, its close (as the title bar's close box asks for it)
-             closes the window; the program ends with 0
   minimise   under a window manager, minimising reaches the projection as a 0 by 0 client area
              (Wine's OpenGL trace shows glViewport for width 0 and height 1) while the viewer
              runs on; restored, it draws for 640 by 480 again, shows the textured rocket and
-             "no error" above "FPS: " and a rate; Escape ends with 0
+             "no error" above "FPS: " and a rate; Escape ends with 0 (what both viewers do
+             with a window manager's close, minimising and the pointer is in input_table.py)
   resize     a new window size reaches the projection (Wine's OpenGL trace shows glViewport for
              the new client size after the context was made current); Escape ends with 0
   no-glx     on an X server without GLX the box "ERROR" owned by the window says
@@ -136,7 +135,9 @@ def wait_for_model(scenario, run, step, kind):
     try:
         wait_until(f"the {kind} model", drawn, timeout=STEP_SECONDS, interval=0.1)
     except TestFailure:
-        pass
+        # Timed out: the last picture's faults say why. Anything else ends the scenario.
+        if "shot" not in seen or not harness.running(run.program):
+            raise
     keep_shot(scenario, seen["shot"], step)
     check_model(scenario, seen["shot"], step, kind)
     return seen["shot"]
@@ -159,15 +160,6 @@ def scenario_alt_f4(scenario):
     with run_viewer(scenario) as run:
         harness.perform(run.display, run.window, ("key", "alt+F4"))
         harness.expect_status(run.program, 0, "Alt+F4")
-
-
-def scenario_wm_close(scenario):
-    with run_viewer(scenario, window_manager=True) as run:
-        wait_for_text(scenario, run, "before-close", os.path.join(scenario.bin, "font.tga"))
-        harness.perform(run.display, run.window, ("close",))
-        harness.expect_status(run.program, 0, "the window manager's close")
-        if harness.window_exists(run.display, run.window):
-            raise TestFailure("the window is still there after the program ended")
 
 
 def viewport_line(width, height):
@@ -379,7 +371,7 @@ def scenario_harness_drop(scenario):
 
 
 SCENARIOS = {"window": scenario_window, "alt-f4": scenario_alt_f4,
-             "wm-close": scenario_wm_close, "minimise": scenario_minimise,
+             "minimise": scenario_minimise,
              "resize": scenario_resize, "no-glx": scenario_no_glx,
              "picture": scenario_picture, "text-after-resize": scenario_text_after_resize,
              "harness-drop": scenario_harness_drop}
