@@ -30,6 +30,7 @@ Input, every one also a row for `perform(display, window, row)`:
   ("drop", [PATH...], (x, y)) the files dropped at that point through XDND, as a file manager
                               drops them; fails unless the window takes and finishes the drop
                               (xdnd.drop_files tells what happened without failing)
+tests/e2e/input_table.py runs one table of such rows for both viewers.
 Programs (program.py): `native()` and `wine(prefix)` make a Runner, a command prefix and an
 environment; `launch(display, runner, command, cwd, keep=REGEX)` starts one whose stderr is
 collected on a thread (only lines matching `keep`, when given); `log(program)`,
