@@ -39,11 +39,15 @@ def check(condition, message):
 
 
 class Viewer:
-    """md2view started in `folder` on `display`; its window once it is visible."""
+    """md2view started in `folder` on `display`; its window once it is visible. The viewer runs
+    from a copy in `folder`: it takes a default file that is missing from its working directory
+    from its own folder, so the build's bin/ would fill every gap a case makes."""
 
     def __init__(self, display, md2view, folder):
         self.display = display
-        self.process = subprocess.Popen([md2view], cwd=folder, env=display.env,
+        copy = os.path.join(folder, os.path.basename(md2view))
+        shutil.copy(md2view, copy)
+        self.process = subprocess.Popen([copy], cwd=folder, env=display.env,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.window = display.find_window("OpenGL", self.process)
 
