@@ -52,3 +52,11 @@ CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, ViewerOpt
     }
     return CommandLineOutcome::run;
 }
+
+const char* FileNameOfPath(const char* path) {
+    const char* name = path;
+    for (const char* p = path; *p; ++p) {
+        if (*p == '/' || *p == '\\') name = p + 1;
+    }
+    return name;
+}

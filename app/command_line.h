@@ -26,3 +26,6 @@ CommandLineOutcome ParseCommandLine(int argc, const char* const* argv, ViewerOpt
 
 // The program's usage text, one option a line.
 const char* ViewerUsage();
+
+// The file's name in a path (after its last / or \\), for the window title and the reason line.
+const char* FileNameOfPath(const char* path);

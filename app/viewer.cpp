@@ -272,26 +272,6 @@ void WriteStatusLine() {
 
 }  // namespace
 
-ViewerInput KeyInput(ViewerKey key) {
-    return ViewerInput{ViewerInputKind::key, key, 0, 0, nullptr, 0};
-}
-
-ViewerInput MotionInput(ViewerInputKind kind, double dx, double dy) {
-    return ViewerInput{kind, ViewerKey::playPause, dx, dy, nullptr, 0};
-}
-
-ViewerInput DropInput(const char* const* paths, int32_t pathCount) {
-    return ViewerInput{ViewerInputKind::drop, ViewerKey::playPause, 0, 0, paths, pathCount};
-}
-
-const char* FileNameOfPath(const char* path) {
-    const char* name = path;
-    for (const char* p = path; *p; ++p) {
-        if (*p == '/' || *p == '\\') name = p + 1;
-    }
-    return name;
-}
-
 int StartViewer(const ViewerOptions* options) {
     InitViewerScene();
     app.viewer.active = 1;

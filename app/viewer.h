@@ -48,9 +48,17 @@ struct ViewerInput {
     int32_t pathCount;
 };
 
-ViewerInput KeyInput(ViewerKey key);
-ViewerInput MotionInput(ViewerInputKind kind, double dx, double dy);
-ViewerInput DropInput(const char* const* paths, int32_t pathCount);
+inline ViewerInput KeyInput(ViewerKey key) {
+    return ViewerInput{ViewerInputKind::key, key, 0, 0, nullptr, 0};
+}
+
+inline ViewerInput MotionInput(ViewerInputKind kind, double dx, double dy) {
+    return ViewerInput{kind, ViewerKey::playPause, dx, dy, nullptr, 0};
+}
+
+inline ViewerInput DropInput(const char* const* paths, int32_t pathCount) {
+    return ViewerInput{ViewerInputKind::drop, ViewerKey::playPause, 0, 0, paths, pathCount};
+}
 
 // Playback rates, in keyframes per second: the files' keyframes were made for 10 a second.
 const double defaultRate = 10;
@@ -86,9 +94,6 @@ void HandleViewerInput(const ViewerInput& input);
 // Once per frame of an active viewer, with the counter reading and its ticks per second: moves
 // the clock on while playing, and sets the pose to draw and the status line.
 void AdvanceViewer(int64_t reading, int64_t frequency);
-
-// The file's name in a path (after its last / or \), for the window title.
-const char* FileNameOfPath(const char* path);
 
 // Frees what the viewer holds beside the model (scratch, animation table) and sets playback and
 // app.viewer back to their start; for tests that run the viewer more than once.

@@ -29,12 +29,7 @@ unsigned int UploadSkin(const char* path, char* reason, size_t size) {
 
 void ReleaseTexture(unsigned int texture) { glDeleteTextures(1, &texture); }
 
-void DrawModelUnderCamera(const Model* model, unsigned int texture, const ModelVertex* vertices,
-                          const ViewerCamera& camera) {
-    glCullFace(GL_FRONT);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
+void ApplyViewerCamera(const ViewerCamera& camera) {
     // The fixed view's transform with the camera's moves around it: at the defaults every extra
     // rotation is by 0 degrees and the last translation by 0, which leave the matrix as it was.
     glTranslatef(float(camera.panX), float(camera.panY), float(-camera.distance));
@@ -43,6 +38,15 @@ void DrawModelUnderCamera(const Model* model, unsigned int texture, const ModelV
     glRotatef(-90, 1, 0, 0);
     glRotatef(-45, 0, 0, 1);
     glTranslatef(-camera.target.x, -camera.target.y, -camera.target.z);
+}
+
+void DrawModelUnderCamera(const Model* model, unsigned int texture, const ModelVertex* vertices,
+                          const ViewerCamera& camera) {
+    glCullFace(GL_FRONT);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glEnable(GL_TEXTURE_2D);
+    glPushMatrix();
+    ApplyViewerCamera(camera);
     DrawModelVertices(model, vertices);
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);

@@ -13,6 +13,9 @@
 const int statusLineY = 32;
 const int reasonLineY = 48;
 
+// Multiplies the model-view matrix by the camera's transform of model coordinates.
+void ApplyViewerCamera(const ViewerCamera& camera);
+
 // The model drawn from vertices (a frame's or a blended pose) with texture, under camera. With
 // the fixed view's camera (ViewerCamera's defaults) it gives DrawModelInView's picture.
 void DrawModelUnderCamera(const Model* model, unsigned int texture, const ModelVertex* vertices,
