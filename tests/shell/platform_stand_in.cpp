@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "app/app_state.h"
 #include "app/view.h"
 #include "app/viewer.h"
 #include "scene/scene.h"
@@ -382,6 +383,7 @@ void DrawScene() {
 
 int StartViewer(const ViewerOptions* options) {
     Record("StartViewer", {Text(options->model), Text(options->skin)});
+    app.viewer.active = 1;  // as the viewer does
     return standIn.initSceneResult;
 }
 
