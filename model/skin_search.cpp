@@ -172,9 +172,18 @@ void SplitExtension(const std::string& name, std::string* stem, std::string* ext
     *extension = name.substr(dot);
 }
 
+// Windows file systems ignore case, so there a file found under two spellings is one file.
+int SamePath(const std::string& a, const std::string& b) {
+#ifdef _WIN32
+    return SameIgnoringAsciiCase(a, b);
+#else
+    return a == b ? 1 : 0;
+#endif
+}
+
 int AlreadyListed(const std::vector<SkinCandidate>& list, const std::string& path) {
     for (const SkinCandidate& candidate : list) {
-        if (!candidate.path.empty() && candidate.path == path) return 1;
+        if (!candidate.path.empty() && SamePath(candidate.path, path)) return 1;
     }
     return 0;
 }
