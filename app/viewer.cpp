@@ -80,17 +80,15 @@ void ReplaceSkin(unsigned int texture) {
     app.modelTexture = texture;
 }
 
-// Returns 1 when the model at path loaded and is now shown; 0 leaves the shown one as it was.
+// Returns 1 when the model at path loaded and is now shown; 0 leaves the shown one as it was (the
+// reader loads into a record of its own and hands it over only on success).
 int LoadViewerModel(const char* path, const char* explicitSkin) {
-    Model fresh = {};
     ModelReport report = {};
-    if (!LoadModelWithReport(path, &fresh, &report)) {
+    if (!ReloadModel(path, &app.model, &report)) {
         SetReason(path, report.reason[0] ? report.reason : "cannot be read");
         return 0;
     }
     ClearReason();
-    FreeModel(&app.model);
-    app.model = fresh;
     ReplaceSkin(ChooseModelSkin(path, explicitSkin, &app.model));
     TakeModel();
     app.viewer.camera = ViewerCamera{};

@@ -22,8 +22,8 @@ void InitViewerScene() {
 }
 
 unsigned int UploadSkin(const char* path, char* reason, size_t size) {
-    const unsigned int texture = TGA_UploadImage(path);
-    if (texture == 0) std::snprintf(reason, size, "cannot be read or decoded as an image");
+    const unsigned int texture = TGA_UploadSkin(path);
+    if (texture == 0) std::snprintf(reason, size, "%s", TGA_LastError());
     return texture;
 }
 

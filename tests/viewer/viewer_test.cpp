@@ -296,6 +296,23 @@ TEST_F(ViewerTest, FirstInputTakesOverTheSpecifiedStartPaused) {
     EXPECT_NE(std::string(app.viewer.statusLine).find("paused"), std::string::npos);
 }
 
+// The specified start-up keeps the header of a tris.md2 it refused, with no arrays: the first
+// input must take that for no model.
+TEST_F(ViewerTest, FirstInputAfterARefusedDefaultModel) {
+    std::vector<uint8_t> truncated = WriteMd2(Walker());
+    truncated.resize(200);
+    ASSERT_FALSE(WriteFixture(".", "tris.md2", truncated).empty());
+    InitScene();
+    ASSERT_EQ(app.model.frames, nullptr);
+    Press(ViewerKey::stepForward);
+    AdvanceViewer(0, ticksPerSecond);
+    EXPECT_STREQ(app.viewer.statusLine, "no model");
+    Draw();
+    Drop({"walker.md2"});
+    AdvanceViewer(0, ticksPerSecond);
+    EXPECT_EQ(app.model.header.frameTotal, 5);
+}
+
 std::vector<uint8_t> Bytes(const char* text) {
     return std::vector<uint8_t>(text, text + std::strlen(text));
 }
@@ -330,7 +347,8 @@ TEST_F(ViewerTest, LoadingAndTheReasonLine) {
     EXPECT_EQ(app.model.frames, walkerFrames);
 
     Drop({"notes.txt"});
-    EXPECT_STREQ(app.viewer.reasonLine, "notes.txt: cannot be read or decoded as an image");
+    EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("notes.txt: ", 0), 0u);
+    EXPECT_GT(std::strlen(app.viewer.reasonLine), std::strlen("notes.txt: "));
     EXPECT_EQ(app.modelTexture, walkerSkin);
 
     Drop({"tris.md2"});
