@@ -3,10 +3,14 @@
 //
 //   md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png
 //
-// --skin takes any image that stb_image reads; without it the model is drawn lit and untextured.
+// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the model is drawn lit and untextured.
 // --sheet lays every frame out in a grid, one cell of the given size per frame, with the frame's
 // name under it (printed with the font library and the font.tga beside this program).
-// Exit status: 0 written, 1 bad input (the message names the file and the reason), 2 bad usage.
+// Exit status: 0 written, 1 bad input or a failed write (the message names the file and the
+// reason), 2 bad usage. The picture is written to a temporary file beside OUT.png and renamed
+// over it only when every byte is written and the file is closed, so a failed write leaves no
+// partial picture and an existing OUT.png as it was. The model and the off-screen context are
+// released on every path.
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -18,11 +22,10 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -63,7 +66,7 @@ const char usageText[] =
     "usage: md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png\n"
     "  Draws frame N (default 0) of the MD2 model FILE as the viewer does, off screen, and\n"
     "  writes a PNG of WxH pixels (default 640x480).\n"
-    "  --skin IMAGE  the skin (any image stb_image reads); without it the model is untextured\n"
+    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the model is untextured\n"
     "  --sheet       every frame in a grid of WxH cells, each frame's name under its cell\n";
 
 int Usage(const char* problem) {
@@ -120,45 +123,41 @@ int ParseOptions(int argc, char** argv, Options* options) {
     return 0;
 }
 
-// Decodes the skin with stb_image and uploads it bottom row first, as the image library does,
-// so that the drawing's negated t lands it the right way up. 0 with *reason on failure.
-unsigned int UploadSkin(const char* path, std::string* reason) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    // stb_image says only "can't fopen" for a file it cannot open; the system's reason is
-    // clearer, and worded as the model reader words it.
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
+// Whether an input names a regular file, asked without blocking: opening a FIFO for reading
+// waits for a writer, so the file is opened with O_NONBLOCK and examined through its descriptor.
+// 0 with *reason, worded as the model reader words it, for anything else.
+int IsRegularFile(const char* path, std::string* reason) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *reason = std::string("cannot open the file (") + std::strerror(errno) + ")";
         return 0;
     }
-    const int known = stbi_info_from_file(file, &width, &height, &channels);
-    std::fclose(file);
+    struct stat status = {};
+    const int known = fstat(fd, &status) == 0;
+    close(fd);
     if (!known) {
-        *reason = std::string("not an image that can be read (") +
-                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown format") + ")";
+        *reason = std::string("cannot examine the file (") + std::strerror(errno) + ")";
         return 0;
     }
-    if (width > largestSide || height > largestSide) {
-        *reason = "larger than 8192 pixels on a side";
+    if (S_ISDIR(status.st_mode)) {
+        *reason = "is a folder";
         return 0;
     }
-    stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
-    if (!pixels) {
-        *reason = std::string("the image cannot be decoded (") +
-                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown reason") + ")";
+    if (!S_ISREG(status.st_mode)) {
+        *reason = "is not a regular file";
         return 0;
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    stbi_image_free(pixels);
+    return 1;
+}
+
+// Uploads the skin through the image library, which tells TGA, PCX, PNG, JPEG and BMP apart by
+// their content, refuses every other format, and uploads bottom row first so that the drawing's
+// negated t lands it the right way up. 0 with *reason on failure.
+unsigned int UploadSkin(const char* path, std::string* reason) {
+    // The library says only "the file cannot be opened"; the system's reason is clearer.
+    if (!IsRegularFile(path, reason)) return 0;
+    const unsigned int texture = TGA_UploadSkin(path);
+    if (!texture) *reason = std::string("not an image that can be used (") + TGA_LastError() + ")";
     return texture;
 }
 
@@ -213,9 +212,79 @@ void DrawLabelInto(const Font& font, const char* name, int width, Picture* pictu
     CopyFramebuffer(width, labelHeight, picture, left, top);
 }
 
-int WritePng(const char* path, const Picture& picture) {
-    return stbi_write_png(path, picture.width, picture.height, 4, picture.pixels.data(),
-                          picture.width * 4);
+// The encoded PNG, gathered from stb_image_write, which hands it over in one or more pieces.
+void AppendBytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+    const auto* first = static_cast<const unsigned char*>(data);
+    bytes->insert(bytes->end(), first, first + size);
+}
+
+// Writes every byte, going on after a short write or an interrupted call. 0 with errno set.
+int WriteAll(int fd, const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return 0;
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
+    return 1;
+}
+
+std::string SystemReason(const char* what) {
+    return std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
+// Writes the bytes to a temporary file beside path (the same folder, so the rename cannot cross
+// file systems) and renames it over path once every byte is written and the file is closed.
+// Anything but a regular file at path is refused: renaming over /dev/full or a named pipe would
+// replace it rather than write to it. On failure the temporary file is removed, path is left as
+// it was, and 0 is returned with *reason.
+int WriteFileWhole(const char* path, const std::vector<unsigned char>& bytes,
+                   std::string* reason) {
+    struct stat existing = {};
+    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        *reason = S_ISDIR(existing.st_mode) ? "cannot write the file (it is a folder)"
+                                            : "cannot write the file (it is not a regular file)";
+        return 0;
+    }
+    std::string temporary = std::string(path) + ".partial-XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        *reason = SystemReason("cannot write the file");
+        return 0;
+    }
+    // mkstemp makes the file private (0600); a picture gets the mode a newly created file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int written = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes.data(), bytes.size());
+    if (!written) *reason = SystemReason("cannot write the file");
+    // close reports what a file system defers (a full disk on NFS, a quota); it is checked even
+    // after a failed write, and always called once, so the descriptor never leaks.
+    if (close(fd) != 0 && written) {
+        *reason = SystemReason("cannot write the file");
+        written = 0;
+    }
+    if (written && rename(temporary.c_str(), path) != 0) {
+        *reason = SystemReason("cannot write the file");
+        written = 0;
+    }
+    if (!written) unlink(temporary.c_str());
+    return written;
+}
+
+// Encodes the picture as a PNG and writes it as WriteFileWhole does. 0 with *reason.
+int WritePng(const char* path, const Picture& picture, std::string* reason) {
+    std::vector<unsigned char> png;
+    if (!stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 4,
+                                picture.pixels.data(), picture.width * 4)) {
+        *reason = "cannot write the file (the PNG could not be encoded)";
+        return 0;
+    }
+    return WriteFileWhole(path, png, reason);
 }
 
 Picture RenderSheet(const Model& model, unsigned int skin, const Options& options,
@@ -246,27 +315,72 @@ int Refuse(const char* path, const std::string& reason) {
     return badInputStatus;
 }
 
-}  // namespace
+// The font for a sheet's frame names: the font.tga beside this program, uploaded by the image
+// library. When it cannot be used the names are left out, and the message says why, with the
+// decoder's reason.
+Font LoadSheetFont() {
+    Font font;
+    font.base = Font_Build();
+    const std::string path = ProgramFolder() + "/font.tga";
+    std::string reason;
+    if (IsRegularFile(path.c_str(), &reason)) {
+        font.texture = TGA_UploadImage(path.c_str());
+        if (!font.texture) reason = TGA_LastError();
+    }
+    if (!font.texture)
+        std::fprintf(stderr, "md2render: %s: %s; the frame names are left out\n", path.c_str(),
+                     reason.c_str());
+    return font;
+}
 
-int main(int argc, char** argv) {
-    Options options;
-    if (const int status = ParseOptions(argc, argv, &options)) return status;
-
-    Model model = {};
-    ModelReport report = {};
-    if (!LoadModelWithReport(options.modelPath, &model, &report))
-        return Refuse(options.modelPath, report.reason);
+// Checks what the options ask of this model. 0 with *reason when the frame or the sheet
+// cannot be drawn.
+int CheckRequest(const Model& model, const Options& options, std::string* reason) {
     const int frames = model.header.frameTotal;
-    if (frames < 1) return Refuse(options.modelPath, "the model has no frames");
-    if (!options.sheet && (options.frame < 0 || options.frame >= frames))
-        return Refuse(options.modelPath, "there is no frame " + std::to_string(options.frame) +
-                                             " (the model has " + std::to_string(frames) + ")");
+    if (frames < 1) {
+        *reason = "the model has no frames";
+        return 0;
+    }
+    if (!options.sheet && (options.frame < 0 || options.frame >= frames)) {
+        *reason = "there is no frame " + std::to_string(options.frame) + " (the model has " +
+                  std::to_string(frames) + ")";
+        return 0;
+    }
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(frames))));
     if (options.sheet && (int64_t(columns) * options.width > largestSide ||
                           int64_t((frames + columns - 1) / columns) *
-                                  (options.height + labelHeight) > largestSide))
-        return Refuse(options.modelPath, "the sheet would be larger than 8192 pixels on a side;"
-                                         " pick a smaller --size");
+                                  (options.height + labelHeight) > largestSide)) {
+        *reason = "the sheet would be larger than 8192 pixels on a side; pick a smaller --size";
+        return 0;
+    }
+    return 1;
+}
+
+// Draws what the options ask into *picture in the current context. Returns the exit status.
+int DrawPicture(const Model& model, const Options& options, Picture* picture) {
+    SetSceneState();
+    unsigned int skin = 0;
+    if (options.skinPath) {
+        std::string reason;
+        skin = UploadSkin(options.skinPath, &reason);
+        if (!skin) return Refuse(options.skinPath, reason);
+    }
+    if (options.sheet) {
+        *picture = RenderSheet(model, skin, options, LoadSheetFont());
+    } else {
+        picture->width = options.width;
+        picture->height = options.height;
+        picture->pixels.assign(size_t(picture->width) * size_t(picture->height) * 4, 0);
+        DrawFrameInto(&model, skin, options.frame, options.width, options.height, picture, 0, 0);
+    }
+    return 0;
+}
+
+// Draws the model off screen and writes the picture. Returns the exit status; the context is
+// released on every path, and the model stays the caller's.
+int RenderModel(const Model& model, const Options& options) {
+    std::string reason;
+    if (!CheckRequest(model, options, &reason)) return Refuse(options.modelPath, reason);
 
     OffscreenGL gl;
     const char* glReason = "";
@@ -276,39 +390,29 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "md2render: no off-screen OpenGL context: %s\n", glReason);
         return badInputStatus;
     }
-    SetSceneState();
-
-    unsigned int skin = 0;
-    if (options.skinPath) {
-        std::string reason;
-        skin = UploadSkin(options.skinPath, &reason);
-        if (!skin) return Refuse(options.skinPath, reason);
-    }
-
     Picture picture;
-    if (options.sheet) {
-        Font font;
-        font.base = Font_Build();
-        const std::string fontPath = ProgramFolder() + "/font.tga";
-        font.texture = TGA_UploadImage(fontPath.c_str());
-        if (!font.texture)
-            std::fprintf(stderr, "md2render: %s cannot be read; the frame names are left out\n",
-                         fontPath.c_str());
-        picture = RenderSheet(model, skin, options, font);
-    } else {
-        picture.width = options.width;
-        picture.height = options.height;
-        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0);
-        DrawFrameInto(&model, skin, options.frame, options.width, options.height, &picture, 0, 0);
-    }
-
-    errno = 0;
-    if (!WritePng(options.outputPath, picture)) {
-        std::fprintf(stderr, "md2render: %s: cannot write the file (%s)\n", options.outputPath,
-                     errno ? std::strerror(errno) : "the PNG could not be encoded");
-        return badInputStatus;
-    }
+    const int status = DrawPicture(model, options, &picture);
     DestroyOffscreenGL(&gl);
-    FreeModel(&model);
+    if (status != 0) return status;
+
+    if (!WritePng(options.outputPath, picture, &reason)) return Refuse(options.outputPath, reason);
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    if (const int status = ParseOptions(argc, argv, &options)) return status;
+
+    Model model = {};
+    ModelReport report = {};
+    if (!LoadModelWithReport(options.modelPath, &model, &report)) {
+        // FreeModel empties whatever a refused load left in the record.
+        FreeModel(&model);
+        return Refuse(options.modelPath, report.reason);
+    }
+    const int status = RenderModel(model, options);
+    FreeModel(&model);
+    return status;
 }
