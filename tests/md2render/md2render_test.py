@@ -194,14 +194,32 @@ def test_bad_files(c):
               f"{path}: the message {err!r} does not give the reader's reason {reason!r}")
         check(not os.path.exists(output), f"{path}: a picture was written")
 
-    not_image = os.path.join(c.work, "not-an-image.png")
-    with open(not_image, "wb") as f:
-        f.write(b"this is text, not a picture\n")
-    for skin, reason in ((os.path.join(c.work, "missing.png"), "cannot open the file"),
-                         (not_image, "not an image")):
-        status, out, err = c.render(c.model, "--skin", skin, "-o", c.out("bad.png"))
-        check(status == 1 and err.startswith(f"md2render: {skin}: {reason}"),
+    def skin_file(name, data):
+        path = os.path.join(c.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    with open(c.skin, "rb") as f:
+        good_skin = f.read()
+    bad_skins = [
+        (os.path.join(c.work, "missing.png"), "cannot open the file"),
+        (skin_file("not-an-image.png", b"this is text, not a picture\n"), "not an image"),
+        # A TGA cut short is refused, never filled with zeros.
+        (skin_file("truncated.tga", good_skin[:len(good_skin) // 2]), "not an image"),
+        # Formats skins never come in, whose decoders are left out: a 16-bit PGM and a Radiance
+        # HDR cut short.
+        (skin_file("deep.pgm", b"P5\n4 4\n65535\n" + bytes(8)), "not an image"),
+        (skin_file("short.hdr", b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n\x02"),
+         "not an image"),
+    ]
+    for skin, reason in bad_skins:
+        output = c.out("bad.png")
+        status, out, err = c.render(c.model, "--skin", skin, "-o", output)
+        check(status == 1 and err.startswith(f"md2render: {skin}: {reason}")
+              and err.count("\n") == 1 and err.endswith(")\n"),
               f"skin {skin}: status {status}, {err!r}")
+        check(not os.path.exists(output), f"skin {skin}: a picture was written")
 
     unwritable = os.path.join(c.work, "no-such-folder", "out.png")
     status, out, err = c.render(c.model, "-o", unwritable)

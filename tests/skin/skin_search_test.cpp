@@ -168,7 +168,11 @@ TEST_P(SkinSearchTable, ListsTheExistingFilesInOrder) {
             continue;
         }
         EXPECT_EQ(candidate.outcome, SkinOutcome::notTried);
-        found.push_back(Found{candidate.rule, BelowRoot(candidate.path, root)});
+        // The search goes on above the case's root, into folders the test does not control
+        // (other tests leave a base.tga in the temporary folder); only the tree it built counts.
+        const std::string below = BelowRoot(candidate.path, root);
+        if (below.rfind("..", 0) == 0) continue;
+        found.push_back(Found{candidate.rule, below});
     }
     EXPECT_EQ(found, c.expected);
 }

@@ -346,6 +346,7 @@ void WriteInspectionText(const Md2Inspection& in, FILE* out) {
     if (!in.loaded) return;
     TextNames(in.model, out);
     TextMeasures(in, out);
+    WriteSkinReportText(in.skin, out);
     std::fprintf(out, "  warnings (%zu)\n", in.warnings.size());
     for (const std::string& w : in.warnings) std::fprintf(out, "    %s\n", w.c_str());
 }
@@ -376,6 +377,7 @@ void WriteInspectionJson(const Md2Inspection& in, FILE* out) {
     if (in.loaded) {
         JsonNames(in.model, out);
         JsonMeasures(in, out);
+        WriteSkinReportJson(in.skin, out);
     }
     std::fprintf(out, ",\n    \"warnings\": [");
     for (size_t i = 0; i < in.warnings.size(); ++i) {

@@ -3,7 +3,7 @@
 //
 //   md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png
 //
-// --skin takes any image that stb_image reads; without it the model is drawn lit and untextured.
+// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the model is drawn lit and untextured.
 // --sheet lays every frame out in a grid, one cell of the given size per frame, with the frame's
 // name under it (printed with the font library and the font.tga beside this program).
 // Exit status: 0 written, 1 bad input or a failed write (the message names the file and the
@@ -26,9 +26,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
@@ -39,7 +36,6 @@
 #include "scene/overlay.h"
 #include "scene/scene.h"
 #include "tga/tga.h"
-#include "tga/tga_decode.h"
 #include "tools/offscreen/offscreen_gl.h"
 
 namespace {
@@ -70,7 +66,7 @@ const char usageText[] =
     "usage: md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png\n"
     "  Draws frame N (default 0) of the MD2 model FILE as the viewer does, off screen, and\n"
     "  writes a PNG of WxH pixels (default 640x480).\n"
-    "  --skin IMAGE  the skin (any image stb_image reads); without it the model is untextured\n"
+    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the model is untextured\n"
     "  --sheet       every frame in a grid of WxH cells, each frame's name under its cell\n";
 
 int Usage(const char* problem) {
@@ -154,46 +150,14 @@ int IsRegularFile(const char* path, std::string* reason) {
     return 1;
 }
 
-// Decodes the skin with stb_image and uploads it bottom row first, as the image library does,
-// so that the drawing's negated t lands it the right way up. 0 with *reason on failure.
+// Uploads the skin through the image library, which tells TGA, PCX, PNG, JPEG and BMP apart by
+// their content, refuses every other format, and uploads bottom row first so that the drawing's
+// negated t lands it the right way up. 0 with *reason on failure.
 unsigned int UploadSkin(const char* path, std::string* reason) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    // stb_image says only "can't fopen" for a file it cannot open; the system's reason is
-    // clearer, and worded as the model reader words it.
+    // The library says only "the file cannot be opened"; the system's reason is clearer.
     if (!IsRegularFile(path, reason)) return 0;
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        *reason = std::string("cannot open the file (") + std::strerror(errno) + ")";
-        return 0;
-    }
-    const int known = stbi_info_from_file(file, &width, &height, &channels);
-    std::fclose(file);
-    if (!known) {
-        *reason = std::string("not an image that can be read (") +
-                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown format") + ")";
-        return 0;
-    }
-    if (width > largestSide || height > largestSide) {
-        *reason = "larger than 8192 pixels on a side";
-        return 0;
-    }
-    stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
-    if (!pixels) {
-        *reason = std::string("the image cannot be decoded (") +
-                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown reason") + ")";
-        return 0;
-    }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    stbi_image_free(pixels);
+    const unsigned int texture = TGA_UploadSkin(path);
+    if (!texture) *reason = std::string("not an image that can be used (") + TGA_LastError() + ")";
     return texture;
 }
 
@@ -359,22 +323,13 @@ Font LoadSheetFont() {
     font.base = Font_Build();
     const std::string path = ProgramFolder() + "/font.tga";
     std::string reason;
-    if (IsRegularFile(path.c_str(), &reason)) font.texture = TGA_UploadImage(path.c_str());
-    if (!font.texture) {
-        if (reason.empty()) {
-            TgaImage image{};
-            const char* decoderReason = nullptr;
-            if (ReadTgaFile(path.c_str(), &image, &decoderReason)) {
-                // It decodes, so the upload itself failed.
-                reason = "the texture cannot be made";
-                FreeTgaImage(&image);
-            } else {
-                reason = decoderReason ? decoderReason : "cannot be read";
-            }
-        }
+    if (IsRegularFile(path.c_str(), &reason)) {
+        font.texture = TGA_UploadImage(path.c_str());
+        if (!font.texture) reason = TGA_LastError();
+    }
+    if (!font.texture)
         std::fprintf(stderr, "md2render: %s: %s; the frame names are left out\n", path.c_str(),
                      reason.c_str());
-    }
     return font;
 }
 
