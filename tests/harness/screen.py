@@ -137,11 +137,12 @@ def _read_cell(spans, cells):
     return "?"
 
 
-def read_lines(shot, cells):
-    """[error line, frame-rate line] as they stand at the lower left of the shot."""
+def read_lines(shot, cells, bottoms=LINE_BOTTOMS, cells_read=CELLS_READ):
+    """[error line, frame-rate line] as they stand at the lower left of the shot; with
+    `bottoms`, the lines whose lower edges stand that many pixels above the bottom."""
     return ["".join(_read_cell(_screen_cell(shot, bottom, i), cells)
-                    for i in range(CELLS_READ)).rstrip(" ")
-            for bottom in LINE_BOTTOMS]
+                    for i in range(cells_read)).rstrip(" ")
+            for bottom in bottoms]
 
 
 # Colours of the sample's skin as the light leaves them on the screen.
