@@ -4,7 +4,6 @@ one table of cases that drives either viewer (the Linux port natively, md2view.e
 each run on an X server of its own through the harness, its window read from screenshots.
 
     viewer_e2e.py CASE VIEWER [--wine-template PREFIX] [--md2render MD2RENDER]
-                  [--drop-client CLIENT]
 
 VIEWER is the program in the build's bin/, beside the default assets. CASE is a name of CASES
 below. The shots of each case are kept in MD2VIEW_E2E_SHOTS (when set) as CASE-STEP.png.
@@ -29,6 +28,7 @@ import harness  # noqa: E402
 from harness import TestFailure, wait_until  # noqa: E402
 # The package's name `wine` is its submodule's; the runner maker is taken from where it stands.
 from harness.program import wine as wine_runner  # noqa: E402
+import xdnd  # noqa: E402
 
 STARTUP_SECONDS = 120.0
 STEP_SECONDS = 30.0
@@ -47,14 +47,13 @@ DISTINCT = 500
 class Case:
     """What every step of a case needs."""
 
-    def __init__(self, name, viewer, template, md2render, drop_client):
+    def __init__(self, name, viewer, template, md2render):
         self.name = name
         self.viewer = os.path.abspath(viewer)
         self.bin = os.path.dirname(self.viewer)
         self.windows = harness.is_windows_program(viewer)
         self.template = template
         self.md2render = md2render
-        self.drop_client = drop_client
         self.cells = harness.glyph_cells(os.path.join(self.bin, "font.tga"))
         self.checks = harness.Checks()
 
@@ -390,12 +389,9 @@ def case_mouse(case):
 
 
 def drop(case, display, window, paths):
-    """Drops the files on the window the way the platform does: an XDND drag on Linux, a
-    WM_DROPFILES message on Windows (from a small program under the same Wine prefix)."""
-    if case.windows:
-        raise TestFailure("dropping on the Windows viewer is not driven here")
-    subprocess.run([case.drop_client, window, *[os.path.abspath(p) for p in paths]],
-                   env=display.env, check=True, timeout=30)
+    """Drops the files on the window as a file manager does, through an XDND drag: GLFW hands
+    it to the drop callback, Wine to the window as WM_DROPFILES."""
+    xdnd.drop_files(display.name, window, [os.path.abspath(p) for p in paths])
 
 
 def case_drops(case):
@@ -449,10 +445,8 @@ def main(argv):
     parser.add_argument("viewer")
     parser.add_argument("--wine-template")
     parser.add_argument("--md2render")
-    parser.add_argument("--drop-client")
     options = parser.parse_args(argv[1:])
-    case = Case(options.case, options.viewer, options.wine_template, options.md2render,
-                options.drop_client)
+    case = Case(options.case, options.viewer, options.wine_template, options.md2render)
     try:
         CASES[options.case](case)
     except TestFailure as failure:
