@@ -313,6 +313,21 @@ bool SheetFits(int cells, int width, int height) {
            int64_t((cells + columns - 1) / columns) * (height + labelHeight) <= largestSide;
 }
 
+// After the first second of work, one line on stderr each second, so a long write shows it is
+// moving; the line ends when the work is done.
+struct Progress {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int reportedSeconds = 0;
+};
+
+void ReportProgress(Progress* progress, const char* path, int done, int total) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                         progress->start).count();
+    if (seconds < 1.0 + double(progress->reportedSeconds)) return;
+    progress->reportedSeconds = static_cast<int>(seconds);
+    std::fprintf(stderr, "md2render: %s: %d of %d frames\n", path, done, total);
+}
+
 // The frames first .. first + count - 1 in a grid, each with its name under it.
 Picture RenderSheet(const Model& model, unsigned int skin, const Options& options,
                     const Font& font, int first, int count, const View& view) {
@@ -325,6 +340,7 @@ Picture RenderSheet(const Model& model, unsigned int skin, const Options& option
     sheet.pixels.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 0);
     // The cells past the last frame stay opaque black, as the cells' background is.
     for (size_t i = 3; i < sheet.pixels.size(); i += 4) sheet.pixels[i] = 255;
+    Progress progress;
     for (int cell = 0; cell < count; ++cell) {
         const int frame = first + cell;
         const int left = (cell % columns) * options.width;
@@ -334,7 +350,10 @@ Picture RenderSheet(const Model& model, unsigned int skin, const Options& option
         if (font.texture)
             DrawLabelInto(font, model.frames[frame].name, options.width, &sheet, left,
                           top + options.height);
+        ReportProgress(&progress, options.outputPath, cell + 1, count);
     }
+    if (progress.reportedSeconds > 0)
+        std::fprintf(stderr, "md2render: %s: %d frames drawn\n", options.outputPath, count);
     return sheet;
 }
 
@@ -365,21 +384,6 @@ std::vector<OutputFrame> OutputSchedule(const ModelAnimation& animation, int fps
         frames.push_back(frame);
     }
     return frames;
-}
-
-// After the first second of work, one line on stderr each second, so a long write shows it is
-// moving; the line ends when the work is done.
-struct Progress {
-    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-    int reportedSeconds = 0;
-};
-
-void ReportProgress(Progress* progress, const char* path, int done, int total) {
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
-                                                         progress->start).count();
-    if (seconds < 1.0 + double(progress->reportedSeconds)) return;
-    progress->reportedSeconds = static_cast<int>(seconds);
-    std::fprintf(stderr, "md2render: %s: %d of %d frames\n", path, done, total);
 }
 
 int RenderAnimated(const Model& model, unsigned int skin, const Options& options,
