@@ -19,6 +19,9 @@ REFUSED = {
     "commands-past-end.md2": "section-outside-file",
     "unterminated-name.md2": "unterminated-frame-name",
     "corner-out-of-range.md2": "triangle-index-out-of-range",
+    "sections-overlap.md2": "sections-overlap",
+    "nan-scale.md2": "non-finite-frame",
+    "huge-extent.md2": "extent-not-finite",
 }
 
 failures = []
@@ -67,6 +70,17 @@ def main():
     check(status == 1, f"pyramid and version 7: status {status}")
     check(err == f"md2info: {version7}: refused: header: version is 7, not 8\n",
           f"version 7 error stream {err!r}")
+
+    if not runner:
+        # Standard output that fails: a full device, and a closed descriptor.
+        outputs = [("/dev/full", lambda: None), ("closed", lambda: os.close(1))]
+        for label, prepare in outputs:
+            with open("/dev/full" if label == "/dev/full" else os.devnull, "wb") as sink:
+                done = subprocess.run(command + [pyramid], stdout=sink, stderr=subprocess.PIPE,
+                                      preexec_fn=prepare, timeout=120)
+            err = done.stderr.decode("utf-8", "replace")
+            check(done.returncode == 1 and "md2info: cannot write the report: " in err,
+                  f"standard output {label}: status {done.returncode}, {err!r}")
 
     status, out, err = run(command, ["--json"] + files)
     check(status == 1, f"--json over the corpus: status {status}")
