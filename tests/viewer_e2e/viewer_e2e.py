@@ -102,15 +102,6 @@ def model_area(shot):
     return harness.crop(shot, 0, 0, shot.width, shot.height - TEXT_ROWS)
 
 
-def model_faults(shot, kind):
-    """harness.model_faults on the shot with all four text lines blacked out (the harness
-    leaves out only the two it knows)."""
-    keep = shot.width * (shot.height - TEXT_ROWS) * 3
-    blank = harness.Picture(shot.width, shot.height,
-                            bytes(shot.rgb[:keep]) + bytes(len(shot.rgb) - keep))
-    return harness.model_faults(blank, kind)
-
-
 def same_picture(a, b):
     differing, total, _ = harness.compare(model_area(a), model_area(b), TOLERANCE)
     return differing <= (1 - MATCHING_SHARE) * total
@@ -198,8 +189,8 @@ def case_default_elsewhere(case):
             shot = settled(case, display, window, "start", drawing, "the two lines")
             text = lines(case, shot)
             case.checks(text[0] == "" and text[1] == "", f"extra lines {text[:2]!r}")
-            case.checks(not model_faults(shot, "textured"),
-                        f"not the textured sample: {model_faults(shot, 'textured')}")
+            case.checks(not harness.model_faults(shot, "textured"),
+                        f"not the textured sample: {harness.model_faults(shot, 'textured')}")
             end_with_escape(display, window, program)
 
 
@@ -216,7 +207,7 @@ def case_model_path(case):
             status = status_of(lines(case, shot))
             case.checks(status[4] == "10" and status[5] is None, f"status {status}")
             case.checks(lines(case, shot)[0] == "", f"reason line {lines(case, shot)[0]!r}")
-            faults = model_faults(shot, "textured")
+            faults = harness.model_faults(shot, "textured")
             case.checks(not faults, f"not textured: {faults}")
             end_with_escape(display, window, program)
 
@@ -235,7 +226,7 @@ def case_skin_option(case):
         with started(case, ["alone.md2", "--skin", "painted.png"], cwd=root,
                      title="alone.md2") as (display, program, window):
             shot = settled(case, display, window, "png", drawing, "the two lines")
-            faults = model_faults(shot, "textured")
+            faults = harness.model_faults(shot, "textured")
             case.checks(not faults, f"--skin painted.png: {faults}")
             end_with_escape(display, window, program)
         with started(case, ["alone.md2", "--skin", "absent.png"], cwd=root,
@@ -243,7 +234,7 @@ def case_skin_option(case):
             shot = settled(case, display, window, "absent",
                            lambda s, t: drawing(s, t) and t[0].startswith("absent.png: "),
                            "the reason line naming absent.png")
-            faults = model_faults(shot, "untextured")
+            faults = harness.model_faults(shot, "untextured")
             case.checks(not faults, f"--skin absent.png: {faults}")
             end_with_escape(display, window, program)
 
@@ -262,7 +253,7 @@ def case_refused_model(case):
             text = lines(case, shot)
             case.checks(len(text[0]) > len("broken.md2: ") + 3, f"no reason in {text[0]!r}")
             case.checks(text[1] == "no model", f"status {text[1]!r}")
-            faults = model_faults(shot, "absent")
+            faults = harness.model_faults(shot, "absent")
             case.checks(not faults, f"something drawn: {faults}")
             time.sleep(1)
             case.checks(harness.running(program), "the viewer ended")
@@ -415,7 +406,7 @@ def case_drops(case):
             step_keys(display, window, "space", "Home")
             first = settled(case, display, window, "first", status_is(1, paused=True),
                             "keyframe 1 after Home")
-            case.checks(not model_faults(first, "textured"), "the dropped model")
+            case.checks(not harness.model_faults(first, "textured"), "the dropped model")
             grey = os.path.join(root, "grey.png")
             subprocess.run(["convert", "-size", "256x512", "xc:gray50", grey], check=True,
                            timeout=60)
