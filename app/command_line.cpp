@@ -14,7 +14,7 @@ const char* const usage =
     "  --help        show this text\n"
     "  --version     show the version\n";
 
-const char* const versionLine = "md2view 1.1\n";
+const char* const versionLine = "md2view " MD2VIEW_VERSION "\n";
 
 CommandLineOutcome Refuse(char* message, size_t size, const char* what, const char* argument) {
     std::snprintf(message, size, "md2view: %s '%s'\n%s", what, argument, usage);
