@@ -27,8 +27,9 @@ from harness import TestFailure  # noqa: E402
 ROWS = {
     "wm-close": (True, [("close",)], "ends"),
     "minimise-restore": (True, [("minimise",), ("restore",)], "draws"),
+    # The pointer turns and moves the model; R then returns it to the fixed view.
     "pointer": (False, [("drag", (320, 240), (420, 300), 1), ("drag", (320, 240), (200, 180), 3),
-                        ("wheel", 3), ("wheel", -3)], "draws"),
+                        ("wheel", 3), ("wheel", -3), ("key", "r")], "draws"),
 }
 
 

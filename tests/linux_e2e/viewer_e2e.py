@@ -44,10 +44,16 @@ def check(condition, message):
 
 class Viewer:
     """md2view started in `folder` on `display` through the harness; its window once it is
-    visible. The cases below keep their own shape: start, check, and kill() at the end."""
+    visible. The cases below keep their own shape: start, check, and kill() at the end. The
+    viewer runs from a copy in `folder`: it takes a default file that is missing from its
+    working directory from its own folder, so the build's bin/ would fill every gap a case
+    makes."""
 
     def __init__(self, display, md2view, folder):
         self.display = display
+        copy = os.path.join(folder, os.path.basename(md2view))
+        shutil.copy(md2view, copy)
+        md2view = copy
         self.stack = contextlib.ExitStack()
         self.program = self.stack.enter_context(
             harness.launch(display, harness.native(), [md2view], folder))

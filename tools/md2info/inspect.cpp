@@ -144,6 +144,7 @@ void StartInspection(const char* path, Md2Inspection* inspection) {
     inspection->model = Model{};
     inspection->scaledBounds = ModelBounds{};
     inspection->warnings.clear();
+    inspection->skin = SkinReport{};
 }
 
 void FinishInspection(Md2Inspection* inspection) {
@@ -162,6 +163,9 @@ void InspectModelFile(const char* path, Md2Inspection* inspection) {
     StartInspection(path, inspection);
     inspection->loaded = LoadModelWithReport(path, &inspection->model, &inspection->report);
     FinishInspection(inspection);
+    if (inspection->loaded) {
+        InspectSkin(path, inspection->model, &inspection->skin);
+    }
 }
 
 void InspectModelMemory(const char* path, const unsigned char* bytes, size_t size,

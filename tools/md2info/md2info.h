@@ -12,6 +12,7 @@
 
 #include "model/model.h"
 #include "model/reader.h"
+#include "tools/md2info/skin_report.h"
 
 struct Md2Inspection {
     std::string path;
@@ -21,6 +22,7 @@ struct Md2Inspection {
     ModelSection sections[kModelSectionCount];
     ModelBounds scaledBounds;        // the bounds after the preparation scaled the model
     std::vector<std::string> warnings;
+    SkinReport skin;                 // the skin the viewer would use (files only)
 };
 
 // Loads (reads, checks, prepares) the file with the viewer's loader and works out the warnings.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/md2info/animations.h"
 #include "tools/md2info/md2info.h"
 
 namespace {
@@ -345,7 +346,9 @@ void WriteInspectionText(const Md2Inspection& in, FILE* out) {
     }
     if (!in.loaded) return;
     TextNames(in.model, out);
+    WriteAnimationTableText(in.model, out);
     TextMeasures(in, out);
+    WriteSkinReportText(in.skin, out);
     std::fprintf(out, "  warnings (%zu)\n", in.warnings.size());
     for (const std::string& w : in.warnings) std::fprintf(out, "    %s\n", w.c_str());
 }
@@ -375,7 +378,9 @@ void WriteInspectionJson(const Md2Inspection& in, FILE* out) {
     }
     if (in.loaded) {
         JsonNames(in.model, out);
+        WriteAnimationTableJson(in.model, out);
         JsonMeasures(in, out);
+        WriteSkinReportJson(in.skin, out);
     }
     std::fprintf(out, ",\n    \"warnings\": [");
     for (size_t i = 0; i < in.warnings.size(); ++i) {

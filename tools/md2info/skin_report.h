@@ -1,0 +1,35 @@
+// md2info's skin report: which image the viewer would draw a model with and why. The search is
+// the viewers' own (model/skin_search.h); each existing candidate is decoded with the image
+// library's decoding entry until one decodes. The report lists every candidate with what became
+// of it, and warns when the image's size differs from the header's skinWidth and skinHeight,
+// which the texture coordinates are measured in. That warning stays in the skin report, apart
+// from the model's own warnings: it depends on the files beside the model, not on the model.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "model/skin_search.h"
+
+struct SkinReport {
+    int searched;                            // 0 for a report of bytes in memory: no folder
+    std::vector<SkinCandidate> candidates;   // in the order they were tried
+    int chosen;                              // index of the used candidate, or -1: untextured
+    int width;                               // the chosen image's size
+    int height;
+    std::string sizeWarning;                 // empty when the sizes agree or nothing is used
+};
+
+// Searches for the model's skin beside modelPath and decodes the candidates in turn.
+void InspectSkin(const char* modelPath, const Model& model, SkinReport* report);
+
+// "  skin  PATH (RULE), W x H" or "  skin  none: drawn untextured", the size warning, then one
+// line per candidate.
+void WriteSkinReportText(const SkinReport& report, FILE* out);
+
+// ",\n    \"skin\": {...} or null, \"skinWarning\": ..., \"skinSearch\": [...]" (each image
+// named by "file", so that "path" stays the model's own key), to follow another member of the
+// report's object.
+void WriteSkinReportJson(const SkinReport& report, FILE* out);
