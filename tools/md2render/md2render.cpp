@@ -1,9 +1,11 @@
 // md2render: draws a model off screen with the viewer's own drawing, light and fixed transform,
 // and writes the picture as a PNG. No display is needed (EGL on Mesa's surfaceless platform).
 //
-//   md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png
+//   md2render FILE [--skin IMAGE | --no-skin] [--frame N] [--size WxH] [--sheet] -o OUT.png
 //
-// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the model is drawn lit and untextured.
+// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the skin
+// is found as the viewer finds it (model/skin_search.h), and when none is found or none decodes
+// the model is drawn lit and untextured, as it is with --no-skin.
 // --sheet lays every frame out in a grid, one cell of the given size per frame, with the frame's
 // name under it (printed with the font library and the font.tga beside this program).
 // Exit status: 0 written, 1 bad input or a failed write (the message names the file and the
@@ -33,6 +35,7 @@
 #include "app/view.h"
 #include "font/font.h"
 #include "model/reader.h"
+#include "model/skin_search.h"
 #include "scene/overlay.h"
 #include "scene/scene.h"
 #include "tga/tga.h"
@@ -53,6 +56,7 @@ struct Options {
     int width = 640;
     int height = 480;
     bool sheet = false;
+    bool noSkin = false;
 };
 
 // An RGBA picture with its rows top row first, as PNG stores them.
@@ -63,10 +67,12 @@ struct Picture {
 };
 
 const char usageText[] =
-    "usage: md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png\n"
+    "usage: md2render FILE [--skin IMAGE | --no-skin] [--frame N] [--size WxH] [--sheet] -o OUT.png\n"
     "  Draws frame N (default 0) of the MD2 model FILE as the viewer does, off screen, and\n"
     "  writes a PNG of WxH pixels (default 640x480).\n"
-    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the model is untextured\n"
+    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the skin the model names,\n"
+    "                or one beside it, is found as the viewer finds it\n"
+    "  --no-skin     the model lit and untextured\n"
     "  --sheet       every frame in a grid of WxH cells, each frame's name under its cell\n";
 
 int Usage(const char* problem) {
@@ -101,6 +107,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
             std::exit(0);
         } else if (std::strcmp(arg, "--sheet") == 0) {
             options->sheet = true;
+        } else if (std::strcmp(arg, "--no-skin") == 0) {
+            options->noSkin = true;
         } else if (std::strcmp(arg, "--skin") == 0 && hasValue) {
             options->skinPath = argv[++i];
         } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
@@ -118,6 +126,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
             return Usage("only one model file");
         }
     }
+    if (options->skinPath && options->noSkin) return Usage("--skin and --no-skin together");
     if (!options->modelPath) return Usage("no model file");
     if (!options->outputPath) return Usage("no output file (-o OUT.png)");
     return 0;
@@ -158,6 +167,25 @@ unsigned int UploadSkin(const char* path, std::string* reason) {
     if (!IsRegularFile(path, reason)) return 0;
     const unsigned int texture = TGA_UploadSkin(path);
     if (!texture) *reason = std::string("not an image that can be used (") + TGA_LastError() + ")";
+    return texture;
+}
+
+// The decode function of the skin search: uploads the candidate into the current context; the
+// texture name goes to *context.
+int UploadSkinCandidate(const char* path, void* context, std::string* reason) {
+    const unsigned int texture = UploadSkin(path, reason);
+    *static_cast<unsigned int*>(context) = texture;
+    return texture != 0;
+}
+
+// The skin the viewer would draw the model with: the first candidate of the search that
+// uploads, or 0 (untextured) when there is none. Candidates that fail are passed over quietly;
+// md2info tells which were tried and why they failed.
+unsigned int FindAndUploadSkin(const Model& model, const char* modelPath) {
+    std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath, nullptr, model.skins, model.header.skinCount);
+    unsigned int texture = 0;
+    if (ChooseSkin(&candidates, UploadSkinCandidate, &texture) < 0) return 0;
     return texture;
 }
 
@@ -364,6 +392,8 @@ int DrawPicture(const Model& model, const Options& options, Picture* picture) {
         std::string reason;
         skin = UploadSkin(options.skinPath, &reason);
         if (!skin) return Refuse(options.skinPath, reason);
+    } else if (!options.noSkin) {
+        skin = FindAndUploadSkin(model, options.modelPath);
     }
     if (options.sheet) {
         *picture = RenderSheet(model, skin, options, LoadSheetFont());
