@@ -341,12 +341,18 @@ int ReadFromSource(ByteSource* source, Model* fresh, ModelReport* report) {
     return 0;
 }
 
-// The preparation, then the one check that needs its measure: a finite extent.
+// The preparation, then the one check that needs its measure: a finite extent. A refused model
+// keeps nothing of its load in the report, as a file refused while reading.
 int PrepareChecked(Model* fresh, ModelReport* report) {
-    PrepareModelMeasured(fresh, &report->preparation);
-    report->prepared = 1;
-    report->refusal = CheckExtent(report->preparation.extent, report->reason);
-    if (report->refusal == ModelRefusal::none) return 1;
+    ModelPreparation preparation;
+    PrepareModelMeasured(fresh, &preparation);
+    report->refusal = CheckExtent(preparation.extent, report->reason);
+    if (report->refusal == ModelRefusal::none) {
+        report->preparation = preparation;
+        report->prepared = 1;
+        return 1;
+    }
+    report->commandList = CommandListCheck{};
     FreeModel(fresh);
     return 0;
 }

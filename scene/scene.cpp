@@ -1,5 +1,5 @@
 // The scene: what the viewer shows. InitScene builds the font, uploads the glyph image and the
-// skin, loads the model and sets the fixed OpenGL state, once; DrawScene draws one frame: frame 0
+// skin, loads the model (each from the working directory, else from the program's folder) and sets the fixed OpenGL state, once; DrawScene draws one frame: frame 0
 // of the model, textured and lit under a fixed transform, then two lines of white text in the
 // overlay mode: the OpenGL error state and the frame-rate line.
 //
@@ -16,6 +16,7 @@
 #include "font/font.h"
 #include "model/draw.h"
 #include "model/reader.h"
+#include "scene/asset_path.h"
 #include "scene/overlay.h"
 #include "tga/tga.h"
 
@@ -28,10 +29,13 @@ void SetSceneState() {
 }
 
 int InitScene() {
+    char font[sizeof app.programFolder + 16];
+    char skin[sizeof app.programFolder + 16];
+    char model[sizeof app.programFolder + 16];
     app.fontBase = Font_Build();
-    app.fontTexture = TGA_UploadImage("font.tga");
-    app.modelTexture = TGA_UploadImage("base.tga");
-    LoadModel("tris.md2", &app.model);
+    app.fontTexture = TGA_UploadImage(DefaultAssetPath("font.tga", font, sizeof font));
+    app.modelTexture = TGA_UploadImage(DefaultAssetPath("base.tga", skin, sizeof skin));
+    LoadModel(DefaultAssetPath("tris.md2", model, sizeof model), &app.model);
     SetSceneState();
     return 1;
 }

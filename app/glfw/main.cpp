@@ -2,22 +2,35 @@
 // 640 by 480 client area and an OpenGL 2.1 compatibility context. Start-up, loop and shutdown
 // follow the Windows shell: the frame-rate timing starts when the window exists, the projection
 // follows every framebuffer-size change, the loop never waits (swap interval 0) and measures the
-// rate over every 21 presented frames with the shared frame-rate code, and Escape or closing the
+// rate over every 21 presented frames with the shared frame code, and Escape or closing the
 // window ends it with status 0. A failed window or context set-up prints the failed step to
-// stderr and ends with status 1.
+// stderr and ends with status 1, as does a failed scene start-up.
+//
+// `md2view [MODEL] [--skin IMAGE]` starts the interactive viewer (app/viewer.h) with the model's
+// file name as the title; this file only turns GLFW's keys, pointer, wheel and drops into the
+// viewer's inputs. --help and --version print to stdout and end with 0; bad usage prints to
+// stderr and ends with 2.
+#include <climits>
 #include <cstdio>
+#include <cstring>
+
+#include <unistd.h>
 
 #include <GLFW/glfw3.h>
 
 #include "app/app_state.h"
-#include "app/frame_rate.h"
+#include "app/command_line.h"
+#include "app/frame.h"
 #include "app/view.h"
+#include "app/viewer.h"
 #include "scene/scene.h"
 
 namespace {
 
 const int startupFailedStatus = 1;
 char glfwErrorText[512];
+double lastCursorX = 0;
+double lastCursorY = 0;
 
 void RememberGlfwError(int, const char* description) {
     std::snprintf(glfwErrorText, sizeof glfwErrorText, "%s", description);
@@ -46,30 +59,91 @@ void OnIconify(GLFWwindow* window, int iconified) {
     ApplyClientSize(width, height);
 }
 
-// Escape ends the program, held down (repeats) or not; other keys do nothing.
+// The viewer's key for a GLFW key; 0 when the key means nothing to the viewer. `=` is the key
+// that carries `+` on most layouts.
+int TranslateKey(int key, ViewerKey* viewerKey) {
+    struct Entry { int key; ViewerKey viewerKey; };
+    static const Entry table[] = {
+        {GLFW_KEY_SPACE, ViewerKey::playPause},        {GLFW_KEY_LEFT, ViewerKey::stepBack},
+        {GLFW_KEY_RIGHT, ViewerKey::stepForward},      {GLFW_KEY_UP, ViewerKey::previousAnimation},
+        {GLFW_KEY_PAGE_UP, ViewerKey::previousAnimation},
+        {GLFW_KEY_DOWN, ViewerKey::nextAnimation},     {GLFW_KEY_PAGE_DOWN, ViewerKey::nextAnimation},
+        {GLFW_KEY_EQUAL, ViewerKey::faster},           {GLFW_KEY_KP_ADD, ViewerKey::faster},
+        {GLFW_KEY_MINUS, ViewerKey::slower},           {GLFW_KEY_KP_SUBTRACT, ViewerKey::slower},
+        {GLFW_KEY_HOME, ViewerKey::firstFrame},        {GLFW_KEY_F, ViewerKey::frameModel},
+        {GLFW_KEY_R, ViewerKey::resetView},            {GLFW_KEY_W, ViewerKey::wireframe},
+    };
+    for (const Entry& e : table) {
+        if (e.key == key) {
+            *viewerKey = e.viewerKey;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+// Escape ends the program, held down (repeats) or not; the viewer's keys act when pressed or
+// repeated; other keys do nothing.
 void OnKey(GLFWwindow* window, int key, int, int action, int) {
-    if (key == GLFW_KEY_ESCAPE && action != GLFW_RELEASE) glfwSetWindowShouldClose(window, 1);
+    if (action == GLFW_RELEASE) return;
+    if (key == GLFW_KEY_ESCAPE) {
+        glfwSetWindowShouldClose(window, 1);
+        return;
+    }
+    ViewerKey viewerKey;
+    if (TranslateKey(key, &viewerKey)) HandleViewerInput(KeyInput(viewerKey));
+}
+
+void OnCursorPosition(GLFWwindow* window, double x, double y) {
+    const double dx = x - lastCursorX;
+    const double dy = y - lastCursorY;
+    lastCursorX = x;
+    lastCursorY = y;
+    if (dx == 0 && dy == 0) return;
+    if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_LEFT) == GLFW_PRESS) {
+        HandleViewerInput(MotionInput(ViewerInputKind::turn, dx, dy));
+    } else if (glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_RIGHT) == GLFW_PRESS ||
+               glfwGetMouseButton(window, GLFW_MOUSE_BUTTON_MIDDLE) == GLFW_PRESS) {
+        HandleViewerInput(MotionInput(ViewerInputKind::pan, dx, dy));
+    }
+}
+
+// A press starts a drag from where the pointer is.
+void OnMouseButton(GLFWwindow* window, int, int action, int) {
+    if (action == GLFW_PRESS) glfwGetCursorPos(window, &lastCursorX, &lastCursorY);
+}
+
+void OnScroll(GLFWwindow*, double, double notches) {
+    if (notches != 0) HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, notches));
+}
+
+void OnDrop(GLFWwindow*, int count, const char** paths) {
+    HandleViewerInput(DropInput(paths, count));
 }
 
 int64_t ReadCounter() { return static_cast<int64_t>(glfwGetTimerValue()); }
+
+void Present(void* window) { glfwSwapBuffers(static_cast<GLFWwindow*>(window)); }
 
 void StartFrameRateTiming() {
     app.timerFrequency = static_cast<int64_t>(glfwGetTimerFrequency());
     app.lastTime = ReadCounter();
 }
 
-// On the pass that presents the 21st frame the rate is measured; the counter is read again after
-// the formatting, so the measurement's own cost lies outside every measurement.
-void DrawFrame(GLFWwindow* window) {
-    DrawScene();
-    glfwSwapBuffers(window);
-    if (CountPresentedFrame(&app)) {
-        EndMeasurement(&app, ReadCounter());
-        app.lastTime = ReadCounter();
-    }
+// The folder of the running program, ending in '/', into app.programFolder; left empty when it
+// cannot be read.
+void StoreProgramFolder() {
+    char path[sizeof app.programFolder];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0) return;
+    path[length] = '\0';
+    char* slash = std::strrchr(path, '/');
+    if (!slash) return;
+    slash[1] = '\0';
+    std::snprintf(app.programFolder, sizeof app.programFolder, "%s", path);
 }
 
-GLFWwindow* CreateMainWindow() {
+GLFWwindow* CreateMainWindow(const char* title) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     glfwWindowHint(GLFW_DOUBLEBUFFER, GLFW_TRUE);
@@ -77,16 +151,28 @@ GLFWwindow* CreateMainWindow() {
     glfwWindowHint(GLFW_GREEN_BITS, 8);
     glfwWindowHint(GLFW_BLUE_BITS, 8);
     glfwWindowHint(GLFW_DEPTH_BITS, 24);
-    return glfwCreateWindow(app.width, app.height, "OpenGL", nullptr, nullptr);
+    return glfwCreateWindow(app.width, app.height, title, nullptr, nullptr);
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    ViewerOptions options;
+    char message[2048];
+    switch (ParseCommandLine(argc, argv, &options, message, sizeof message)) {
+    case CommandLineOutcome::help:
+    case CommandLineOutcome::version: std::fputs(message, stdout); return 0;
+    case CommandLineOutcome::badUsage: std::fputs(message, stderr); return badUsageStatus;
+    case CommandLineOutcome::run: break;
+    }
+    const bool withArguments = argc > 1;
+    StoreProgramFolder();
+
     glfwSetErrorCallback(RememberGlfwError);
     if (!glfwInit()) return ReportFailure("glfwInit");
 
-    GLFWwindow* window = CreateMainWindow();
+    GLFWwindow* window =
+        CreateMainWindow(options.model ? FileNameOfPath(options.model) : "OpenGL");
     if (!window) {
         glfwTerminate();
         return ReportFailure("glfwCreateWindow");
@@ -95,6 +181,10 @@ int main() {
     glfwSetFramebufferSizeCallback(window, OnFramebufferSize);
     glfwSetWindowIconifyCallback(window, OnIconify);
     glfwSetKeyCallback(window, OnKey);
+    glfwSetCursorPosCallback(window, OnCursorPosition);
+    glfwSetMouseButtonCallback(window, OnMouseButton);
+    glfwSetScrollCallback(window, OnScroll);
+    glfwSetDropCallback(window, OnDrop);
 
     glfwMakeContextCurrent(window);
     glfwSwapInterval(0);
@@ -102,17 +192,16 @@ int main() {
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);
     ApplyClientSize(width, height);
-    // As on Windows, a failed scene start-up would skip the loop; InitScene reports none today.
-    const bool started = InitScene() != 0;
+    const bool started = (withArguments ? StartViewer(&options) : InitScene()) != 0;
 
     while (started && !glfwWindowShouldClose(window)) {
         glfwPollEvents();
         if (glfwWindowShouldClose(window)) break;
-        DrawFrame(window);
+        DrawFrame(Present, window, ReadCounter);
     }
 
     glfwMakeContextCurrent(nullptr);
     glfwDestroyWindow(window);
     glfwTerminate();
-    return 0;
+    return started ? 0 : startupFailedStatus;
 }

@@ -6,11 +6,24 @@
 // early returns 1: a failed class registration or window creation (after its own box, with
 // nothing to release yet), a failed SetupContext (which has shown its box) or a failed
 // InitScene (no box of its own); the last two still release the context and destroy the window.
+//
+// The command line is read as UTF-16 (GetCommandLineW) and handed to the shared viewer as UTF-8:
+// without arguments the specified program runs; `md2view [MODEL] [--skin IMAGE]` starts the
+// interactive viewer with the model's file name as the title. --help and --version show their
+// text in a box and end with 0; bad usage shows the message and the usage in a box and ends
+// with 2 (a windowed program has no console). The window accepts dropped files (WndProc).
 #include <windows.h>
 
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
 #include "app/app_state.h"
-#include "app/frame_rate.h"
+#include "app/command_line.h"
+#include "app/frame.h"
 #include "app/view.h"
+#include "app/viewer.h"
 #include "app/win32/context.h"
 #include "app/win32/report.h"
 #include "app/win32/window_proc.h"
@@ -56,15 +69,53 @@ int64_t ReadCounter() {
     return reading.QuadPart;
 }
 
-// On the idle pass that presents the 21st frame the rate is measured; the counter is read again
-// after the formatting, so the measurement's own cost lies outside every measurement.
-void DrawFrame() {
-    DrawScene();
-    SwapBuffers(app.hDC);
-    if (CountPresentedFrame(&app)) {
-        EndMeasurement(&app, ReadCounter());
-        app.lastTime = ReadCounter();
-    }
+void Present(void*) { SwapBuffers(app.hDC); }
+
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string converted(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &converted[0], size, nullptr, nullptr);
+    converted.resize(size_t(size - 1));
+    return converted;
+}
+
+std::wstring Wide(const char* text) {
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
+    if (size <= 1) return std::wstring();
+    std::wstring converted(size_t(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text, -1, &converted[0], size);
+    converted.resize(size_t(size - 1));
+    return converted;
+}
+
+// The program's arguments in UTF-8, the program itself first.
+std::vector<std::string> ReadArguments() {
+    std::vector<std::string> arguments;
+    int count = 0;
+    wchar_t** wide = CommandLineToArgvW(GetCommandLineW(), &count);
+    if (!wide) return arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8(wide[i]));
+    LocalFree(wide);
+    return arguments;
+}
+
+// The folder of the running program, ending in a separator, into app.programFolder; left empty
+// when it cannot be read.
+void StoreProgramFolder() {
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = GetModuleFileNameW(nullptr, path, DWORD(sizeof path / sizeof path[0]));
+    if (length == 0 || length >= sizeof path / sizeof path[0]) return;
+    std::string folder = Utf8(path);
+    const size_t separator = folder.find_last_of("\\/");
+    if (separator == std::string::npos || folder.size() >= sizeof app.programFolder) return;
+    folder.resize(separator + 1);
+    folder.copy(app.programFolder, folder.size());
+    app.programFolder[folder.size()] = '\0';
+}
+
+void ShowText(const char* text, UINT icon) {
+    MessageBoxW(nullptr, Wide(text).c_str(), L"md2view", MB_OK | icon);
 }
 
 // One message per pass, a frame only when the queue is empty; never waits, sleeps or yields.
@@ -80,7 +131,7 @@ int RunLoop() {
                 DispatchMessageA(&message);
             }
         } else {
-            DrawFrame();
+            DrawFrame(Present, nullptr, ReadCounter);
         }
     }
     return static_cast<int>(message.wParam);
@@ -88,13 +139,28 @@ int RunLoop() {
 
 }  // namespace
 
-// The command line and the requested show state are not read; the window is shown with SW_SHOW.
+// The command line is read with GetCommandLineW, not from lpCmdLine (which is in the ANSI code
+// page); the requested show state is not read: the window is shown with SW_SHOW.
 //
 // Floating-point arithmetic is evaluated in double precision (a 53-bit significand). On x86-64
 // the compiler uses SSE2, where every double operation rounds to 53 bits whatever the x87
 // control word holds, so nothing is set here at start-up. SSE2 does not widen float operations
 // by itself: arithmetic on float values is written with its operands cast to double.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
+    const std::vector<std::string> arguments = ReadArguments();
+    std::vector<const char*> argv;
+    for (const std::string& argument : arguments) argv.push_back(argument.c_str());
+    ViewerOptions options;
+    char message[2048];
+    switch (ParseCommandLine(int(argv.size()), argv.data(), &options, message, sizeof message)) {
+    case CommandLineOutcome::help:
+    case CommandLineOutcome::version: ShowText(message, MB_ICONINFORMATION); return 0;
+    case CommandLineOutcome::badUsage: ShowText(message, MB_ICONERROR); return badUsageStatus;
+    case CommandLineOutcome::run: break;
+    }
+    const bool withArguments = argv.size() > 1;
+    StoreProgramFolder();
+
     if (RegisterWindowClass(instance) == 0) {
         ReportFailure("RegisterClassA Failed.");
         return startupFailedStatus;
@@ -104,6 +170,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         ReportFailure("CreateWindowExA Failed.");
         return startupFailedStatus;
     }
+    if (options.model) SetWindowTextW(app.hWnd, Wide(FileNameOfPath(options.model)).c_str());
+    DragAcceptFiles(app.hWnd, TRUE);
     ShowWindow(app.hWnd, SW_SHOW);
     SetForegroundWindow(app.hWnd);
 
@@ -111,7 +179,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     // Size messages before this had no context to act on; this sets the first frame's projection
     // for the size they stored (640 by 480 if none came).
     if (app.quit == 0) ResizeView(app.width, app.height);
-    if (app.quit == 0 && InitScene() == 0) app.quit = 1;
+    if (app.quit == 0 && (withArguments ? StartViewer(&options) : InitScene()) == 0) app.quit = 1;
 
     int status = startupFailedStatus;
     if (app.quit == 0) status = RunLoop();

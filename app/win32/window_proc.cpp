@@ -1,12 +1,23 @@
 // The window procedure of the Windows shell; see app/win32/window_proc.h. It runs nested inside
-// the window functions that WinMain calls, on the same thread, never in the middle of a frame,
-// and keeps no state of its own: it writes timerFrequency, lastTime, width and height of app.
+// the window functions that WinMain calls, on the same thread, never in the middle of a frame.
+// It writes timerFrequency, lastTime, width and height of app, and keeps one thing of its own:
+// where the pointer was, so that a drag's moves become distances. Everything else it hands to
+// the shared viewer as abstract inputs.
 #include "app/win32/window_proc.h"
+
+#include <windowsx.h>
+
+#include <string>
+#include <vector>
 
 #include "app/app_state.h"
 #include "app/view.h"
+#include "app/viewer.h"
 
 namespace {
+
+int lastPointerX = 0;
+int lastPointerY = 0;
 
 void StartFrameTiming() {
     LARGE_INTEGER frequency;
@@ -27,6 +38,80 @@ void StoreClientSize(LPARAM lParam) {
     ResizeView(app.width, app.height);
 }
 
+// The viewer's key for a virtual key; 0 when the key means nothing to the viewer.
+int TranslateKey(WPARAM virtualKey, ViewerKey* viewerKey) {
+    struct Entry { WPARAM virtualKey; ViewerKey viewerKey; };
+    static const Entry table[] = {
+        {VK_SPACE, ViewerKey::playPause},        {VK_LEFT, ViewerKey::stepBack},
+        {VK_RIGHT, ViewerKey::stepForward},      {VK_UP, ViewerKey::previousAnimation},
+        {VK_PRIOR, ViewerKey::previousAnimation}, {VK_DOWN, ViewerKey::nextAnimation},
+        {VK_NEXT, ViewerKey::nextAnimation},     {VK_OEM_PLUS, ViewerKey::faster},
+        {VK_ADD, ViewerKey::faster},             {VK_OEM_MINUS, ViewerKey::slower},
+        {VK_SUBTRACT, ViewerKey::slower},        {VK_HOME, ViewerKey::firstFrame},
+        {'F', ViewerKey::frameModel},            {'R', ViewerKey::resetView},
+        {'W', ViewerKey::wireframe},
+    };
+    for (const Entry& e : table) {
+        if (e.virtualKey == virtualKey) {
+            *viewerKey = e.viewerKey;
+            return 1;
+        }
+    }
+    return 0;
+}
+
+void PressKey(WPARAM virtualKey) {
+    ViewerKey viewerKey;
+    if (TranslateKey(virtualKey, &viewerKey)) HandleViewerInput(KeyInput(viewerKey));
+}
+
+void RememberPointer(LPARAM lParam) {
+    lastPointerX = GET_X_LPARAM(lParam);
+    lastPointerY = GET_Y_LPARAM(lParam);
+}
+
+// A move with the left button held turns the model; with the right or middle one it moves it.
+void MovePointer(WPARAM buttons, LPARAM lParam) {
+    const int dx = GET_X_LPARAM(lParam) - lastPointerX;
+    const int dy = GET_Y_LPARAM(lParam) - lastPointerY;
+    RememberPointer(lParam);
+    if (dx == 0 && dy == 0) return;
+    if (buttons & MK_LBUTTON) {
+        HandleViewerInput(MotionInput(ViewerInputKind::turn, dx, dy));
+    } else if (buttons & (MK_RBUTTON | MK_MBUTTON)) {
+        HandleViewerInput(MotionInput(ViewerInputKind::pan, dx, dy));
+    }
+}
+
+void TurnWheel(WPARAM wParam) {
+    const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
+    if (delta != 0) HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, delta / 120.0));
+}
+
+std::string Utf8(const wchar_t* text) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1) return std::string();
+    std::string converted(size_t(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &converted[0], size, nullptr, nullptr);
+    converted.resize(size_t(size - 1));
+    return converted;
+}
+
+void DropFiles(HDROP drop) {
+    const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+    std::vector<std::string> paths;
+    for (UINT i = 0; i < count; ++i) {
+        const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+        std::wstring path(size_t(length) + 1, L'\0');
+        DragQueryFileW(drop, i, &path[0], length + 1);
+        paths.push_back(Utf8(path.c_str()));
+    }
+    DragFinish(drop);
+    std::vector<const char*> names;
+    for (const std::string& path : paths) names.push_back(path.c_str());
+    if (!names.empty()) HandleViewerInput(DropInput(names.data(), int32_t(names.size())));
+}
+
 }  // namespace
 
 LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -36,7 +121,15 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_CLOSE) PostQuitMessage(0);
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) PostQuitMessage(0);
 
-    // Also for the four above: the default handling lets the creation go on and destroys the
+    // The viewer's inputs.
+    if (message == WM_KEYDOWN && wParam != VK_ESCAPE) PressKey(wParam);
+    if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
+        RememberPointer(lParam);
+    if (message == WM_MOUSEMOVE) MovePointer(wParam, lParam);
+    if (message == WM_MOUSEWHEEL) TurnWheel(wParam);
+    if (message == WM_DROPFILES) DropFiles(reinterpret_cast<HDROP>(wParam));
+
+    // Also for those above: the default handling lets the creation go on and destroys the
     // window on WM_CLOSE.
     return DefWindowProcA(hWnd, message, wParam, lParam);
 }

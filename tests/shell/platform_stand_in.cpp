@@ -4,8 +4,11 @@
 
 #include <cstdio>
 
+#include "app/app_state.h"
 #include "app/view.h"
+#include "app/viewer.h"
 #include "scene/scene.h"
+#include "scene/viewer_scene.h"
 
 StandIn standIn;
 
@@ -294,6 +297,77 @@ BOOL WINAPI StandInSwitchToThread() {
     return FALSE;
 }
 
+namespace {
+
+std::string Utf8(const std::wstring& text) {
+    std::string converted;
+    for (wchar_t c : text) {
+        if (c < 0x80) {
+            converted += char(c);
+        } else if (c < 0x800) {
+            converted += char(0xC0 | (c >> 6));
+            converted += char(0x80 | (c & 0x3F));
+        } else {
+            converted += char(0xE0 | (c >> 12));
+            converted += char(0x80 | ((c >> 6) & 0x3F));
+            converted += char(0x80 | (c & 0x3F));
+        }
+    }
+    return converted;
+}
+
+void RecordAddition(const char* name, const std::vector<std::string>& arguments = {}) {
+    standIn.additions.push_back(Call(name, arguments));
+}
+
+}  // namespace
+
+LPWSTR WINAPI StandInGetCommandLineW() {
+    RecordAddition("GetCommandLineW");
+    return &standIn.commandLine[0];
+}
+
+DWORD WINAPI StandInGetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size) {
+    RecordAddition("GetModuleFileNameW", {HandleName(module)});
+    const DWORD length = DWORD(standIn.modulePath.size());
+    if (size <= length) return size;
+    standIn.modulePath.copy(path, length);
+    path[length] = L'\0';
+    return length;
+}
+
+int WINAPI StandInMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+    RecordAddition("MessageBoxW", {HandleName(owner), Utf8(text), Utf8(caption), Hex(type)});
+    standIn.messageBoxTexts.push_back(Utf8(text));
+    return IDOK;
+}
+
+BOOL WINAPI StandInSetWindowTextW(HWND window, LPCWSTR text) {
+    RecordAddition("SetWindowTextW", {HandleName(window), Utf8(text)});
+    return TRUE;
+}
+
+void WINAPI StandInDragAcceptFiles(HWND window, BOOL accept) {
+    RecordAddition("DragAcceptFiles", {HandleName(window), accept ? "TRUE" : "FALSE"});
+}
+
+UINT WINAPI StandInDragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size) {
+    RecordAddition("DragQueryFileW", {HandleName(drop), Hex(index), file ? "&file" : "null",
+                                      std::to_string(size)});
+    if (index == 0xFFFFFFFF) return UINT(standIn.droppedFiles.size());
+    if (index >= standIn.droppedFiles.size()) return 0;
+    const std::wstring& name = standIn.droppedFiles[index];
+    if (!file) return UINT(name.size());
+    const size_t copied = name.size() < size ? name.size() : size - 1;
+    name.copy(file, copied);
+    file[copied] = L'\0';
+    return UINT(copied);
+}
+
+void WINAPI StandInDragFinish(HDROP drop) {
+    RecordAddition("DragFinish", {HandleName(drop)});
+}
+
 void ResizeView(int width, int height) {
     Record("ResizeView", {std::to_string(width), std::to_string(height)});
 }
@@ -305,4 +379,43 @@ int InitScene() {
 
 void DrawScene() {
     Record("DrawScene");
+}
+
+int StartViewer(const ViewerOptions* options) {
+    Record("StartViewer", {Text(options->model), Text(options->skin)});
+    app.viewer.active = 1;  // as the viewer does
+    return standIn.initSceneResult;
+}
+
+void AdvanceViewer(int64_t reading, int64_t frequency) {
+    Record("AdvanceViewer", {std::to_string(reading), std::to_string(frequency)});
+}
+
+void DrawViewerScene() {
+    Record("DrawViewerScene");
+}
+
+void HandleViewerInput(const ViewerInput& input) {
+    static const char* const keys[] = {
+        "playPause", "stepBack", "stepForward", "previousAnimation", "nextAnimation", "faster",
+        "slower", "firstFrame", "frameModel", "resetView", "wireframe"};
+    auto number = [](double value) {
+        char text[32];
+        snprintf(text, sizeof text, "%g", value);
+        return std::string(text);
+    };
+    switch (input.kind) {
+    case ViewerInputKind::key:
+        Record("HandleViewerInput", {"key", keys[static_cast<int>(input.key)]});
+        break;
+    case ViewerInputKind::turn: Record("HandleViewerInput", {"turn", number(input.dx), number(input.dy)}); break;
+    case ViewerInputKind::pan: Record("HandleViewerInput", {"pan", number(input.dx), number(input.dy)}); break;
+    case ViewerInputKind::wheel: Record("HandleViewerInput", {"wheel", number(input.dy)}); break;
+    case ViewerInputKind::drop: {
+        std::vector<std::string> arguments = {"drop"};
+        for (int32_t i = 0; i < input.pathCount; ++i) arguments.push_back(input.paths[i]);
+        Record("HandleViewerInput", arguments);
+        break;
+    }
+    }
 }

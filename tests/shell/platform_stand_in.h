@@ -11,9 +11,16 @@
 // loops on never hangs the test.
 //
 // Calls that would make the loop wait, sleep or yield are stand-ins too, recorded as such.
+//
+// The calls the shell makes beside the specified program (reading its command line and folder,
+// accepting dropped files, the title, the usage box, a drop's file names) are recorded in
+// standIn.additions, so that `trace` stays the list of the specified program's calls.
 #pragma once
 
 #include <windows.h>
+
+#include <shellapi.h>
+#include <windowsx.h>
 
 #include <cstdint>
 #include <deque>
@@ -72,6 +79,12 @@ struct StandIn {
     std::vector<PIXELFORMATDESCRIPTOR> pixelFormatRequests;  // ChoosePixelFormat, SetPixelFormat
     std::vector<std::string> messageBoxTexts;
     int peekCount = 0;
+
+    // Beside the specified program.
+    std::vector<std::string> additions;
+    std::wstring commandLine = L"md2view.exe";
+    std::wstring modulePath = L"C:\\viewer\\md2view.exe";
+    std::vector<std::wstring> droppedFiles;  // what DragQueryFileW answers for any drop handle
 };
 
 extern StandIn standIn;
@@ -114,6 +127,13 @@ BOOL WINAPI StandInGetMessageA(LPMSG message, HWND window, UINT first, UINT last
 BOOL WINAPI StandInWaitMessage();
 void WINAPI StandInSleep(DWORD milliseconds);
 BOOL WINAPI StandInSwitchToThread();
+LPWSTR WINAPI StandInGetCommandLineW();
+DWORD WINAPI StandInGetModuleFileNameW(HMODULE module, LPWSTR path, DWORD size);
+int WINAPI StandInMessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+BOOL WINAPI StandInSetWindowTextW(HWND window, LPCWSTR text);
+void WINAPI StandInDragAcceptFiles(HWND window, BOOL accept);
+UINT WINAPI StandInDragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size);
+void WINAPI StandInDragFinish(HDROP drop);
 
 #define RegisterClassA StandInRegisterClassA
 #define LoadIconA StandInLoadIconA
@@ -144,3 +164,10 @@ BOOL WINAPI StandInSwitchToThread();
 #define WaitMessage StandInWaitMessage
 #define Sleep StandInSleep
 #define SwitchToThread StandInSwitchToThread
+#define GetCommandLineW StandInGetCommandLineW
+#define GetModuleFileNameW StandInGetModuleFileNameW
+#define MessageBoxW StandInMessageBoxW
+#define SetWindowTextW StandInSetWindowTextW
+#define DragAcceptFiles StandInDragAcceptFiles
+#define DragQueryFileW StandInDragQueryFileW
+#define DragFinish StandInDragFinish

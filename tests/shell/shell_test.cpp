@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_state.h"
+#include "app/command_line.h"
 #include "app/win32/context.h"
 #include "app/win32/window_proc.h"
 #include "tests/shell/platform_stand_in.h"
@@ -407,6 +408,152 @@ TEST_F(ShellTest, WindowProcedure) {
             EXPECT_EQ(app.lastTime, 0);
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// What the shell adds beside the specified program, run for the command line it is given.
+class ViewerShellTest : public ShellTest {
+protected:
+    static int RunWith(const wchar_t* commandLine) {
+        standIn.commandLine = commandLine;
+        return RunWinMain();
+    }
+};
+
+const Trace additionsWithoutModel = {"GetCommandLineW()", "GetModuleFileNameW(null)",
+                                     "DragAcceptFiles(window, TRUE)"};
+
+TEST_F(ViewerShellTest, WithoutArgumentsOnlyReadsTheCommandLineAndAcceptsDrops) {
+    standIn.passes = {IdlePass(), IdlePass()};
+    RunWith(L"md2view.exe");
+    EXPECT_EQ(standIn.additions, additionsWithoutModel);
+    EXPECT_EQ(standIn.trace, Join({startup, contextSetUp, sceneStart, Frames(2), {peek},
+                                   releaseCreated, destroy}));
+    EXPECT_STREQ(app.programFolder, "C:\\viewer\\");
+}
+
+// A model on the command line: its file name (UTF-8 through UTF-16) is the title, the viewer
+// starts in place of the specified scene and every frame moves its clock on before drawing.
+TEST_F(ViewerShellTest, WithAModelTheViewerStartsAndDrawsItsFrames) {
+    standIn.passes = {IdlePass(), IdlePass()};
+    standIn.counterReadings = {5, 10, 20};
+    const int status = RunWith(L"md2view.exe \"C:\\my models\\t\u00e9st.md2\" --skin s.pcx");
+    EXPECT_EQ(status, static_cast<int>(endOfScriptCode));
+    EXPECT_EQ(standIn.additions,
+              Trace({"GetCommandLineW()", "GetModuleFileNameW(null)",
+                     "SetWindowTextW(window, t\xC3\xA9st.md2)", "DragAcceptFiles(window, TRUE)"}));
+    const Trace viewerFrame = {peek, "QueryPerformanceCounter()", "AdvanceViewer(10, 1000)",
+                               "DrawViewerScene()", "SwapBuffers(dc)"};
+    Trace secondFrame = viewerFrame;
+    secondFrame[2] = "AdvanceViewer(20, 1000)";
+    EXPECT_EQ(standIn.trace,
+              Join({startup, contextSetUp,
+                    {"ResizeView(640, 480)", "StartViewer(C:\\my models\\t\xC3\xA9st.md2, s.pcx)"},
+                    viewerFrame, secondFrame, {peek}, releaseCreated, destroy}));
+}
+
+TEST_F(ViewerShellTest, UsageTextInABoxWithoutAWindow) {
+    const struct {
+        const wchar_t* commandLine;
+        int status;
+        const char* textStart;
+        UINT icon;
+    } cases[] = {
+        {L"md2view.exe --help", 0, "usage: md2view [MODEL] [--skin IMAGE]", MB_ICONINFORMATION},
+        {L"md2view.exe --version", 0, "md2view ", MB_ICONINFORMATION},
+        {L"md2view.exe --frame 3", badUsageStatus, "md2view: unknown option '--frame'",
+         MB_ICONERROR},
+        {L"md2view.exe a.md2 --skin", badUsageStatus, "md2view: missing value after '--skin'",
+         MB_ICONERROR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.textStart);
+        SetUp();
+        EXPECT_EQ(RunWith(c.commandLine), c.status);
+        EXPECT_EQ(standIn.trace, Trace{}) << "no window, no context";
+        ASSERT_EQ(standIn.messageBoxTexts.size(), 1u);
+        EXPECT_EQ(standIn.messageBoxTexts[0].rfind(c.textStart, 0), 0u)
+            << standIn.messageBoxTexts[0];
+        ASSERT_EQ(standIn.additions.size(), 2u);
+        char ending[32];
+        snprintf(ending, sizeof ending, ", md2view, 0x%x)", MB_OK | c.icon);
+        const std::string& box = standIn.additions[1];
+        EXPECT_EQ(box.substr(box.size() - std::strlen(ending)), ending) << box;
+    }
+}
+
+// The platform's inputs and what the window procedure hands to the viewer, before passing
+// every message on to DefWindowProcA.
+TEST_F(ViewerShellTest, WindowProcedureTranslatesInputs) {
+    const struct {
+        const char* name;
+        std::vector<StandInPass> before;  // delivered first, unrecorded
+        UINT message;
+        WPARAM wParam;
+        LPARAM lParam;
+        Trace handling;
+    } cases[] = {
+        {"Space", {}, WM_KEYDOWN, VK_SPACE, 0, {"HandleViewerInput(key, playPause)"}},
+        {"Left", {}, WM_KEYDOWN, VK_LEFT, 0, {"HandleViewerInput(key, stepBack)"}},
+        {"Right held", {}, WM_KEYDOWN, VK_RIGHT, 0x40000001, {"HandleViewerInput(key, stepForward)"}},
+        {"Up", {}, WM_KEYDOWN, VK_UP, 0, {"HandleViewerInput(key, previousAnimation)"}},
+        {"Page Up", {}, WM_KEYDOWN, VK_PRIOR, 0, {"HandleViewerInput(key, previousAnimation)"}},
+        {"Down", {}, WM_KEYDOWN, VK_DOWN, 0, {"HandleViewerInput(key, nextAnimation)"}},
+        {"Page Down", {}, WM_KEYDOWN, VK_NEXT, 0, {"HandleViewerInput(key, nextAnimation)"}},
+        {"+", {}, WM_KEYDOWN, VK_OEM_PLUS, 0, {"HandleViewerInput(key, faster)"}},
+        {"keypad +", {}, WM_KEYDOWN, VK_ADD, 0, {"HandleViewerInput(key, faster)"}},
+        {"-", {}, WM_KEYDOWN, VK_OEM_MINUS, 0, {"HandleViewerInput(key, slower)"}},
+        {"keypad -", {}, WM_KEYDOWN, VK_SUBTRACT, 0, {"HandleViewerInput(key, slower)"}},
+        {"Home", {}, WM_KEYDOWN, VK_HOME, 0, {"HandleViewerInput(key, firstFrame)"}},
+        {"F", {}, WM_KEYDOWN, 'F', 0, {"HandleViewerInput(key, frameModel)"}},
+        {"R", {}, WM_KEYDOWN, 'R', 0, {"HandleViewerInput(key, resetView)"}},
+        {"W", {}, WM_KEYDOWN, 'W', 0, {"HandleViewerInput(key, wireframe)"}},
+        {"W released", {}, WM_KEYUP, 'W', 0, {}},
+        {"left drag", {MessagePass(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100))},
+         WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(110, 95), {"HandleViewerInput(turn, 10, -5)"}},
+        {"right drag", {MessagePass(WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100))},
+         WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(97, 104), {"HandleViewerInput(pan, -3, 4)"}},
+        {"middle drag", {MessagePass(WM_MBUTTONDOWN, MK_MBUTTON, MAKELPARAM(10, 10))},
+         WM_MOUSEMOVE, MK_MBUTTON, MAKELPARAM(12, 10), {"HandleViewerInput(pan, 2, 0)"}},
+        {"a drag goes on from the last move",
+         {MessagePass(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 0)),
+          MessagePass(WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(5, 5))},
+         WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(6, 7), {"HandleViewerInput(turn, 1, 2)"}},
+        {"a move without a button", {}, WM_MOUSEMOVE, 0, MAKELPARAM(300, 300), {}},
+        {"a press without a move", {}, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3), {}},
+        {"a move back to where the press was",
+         {MessagePass(WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(7, 7))},
+         WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(7, 7), {}},
+        {"wheel away", {}, WM_MOUSEWHEEL, MAKEWPARAM(0, 240), 0, {"HandleViewerInput(wheel, 2)"}},
+        {"wheel towards", {}, WM_MOUSEWHEEL, MAKEWPARAM(0, WORD(-120)), 0,
+         {"HandleViewerInput(wheel, -1)"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        for (const StandInPass& m : c.before) WndProc(standInWindow, m.message, m.wParam, m.lParam);
+        standIn.trace.clear();
+        WndProc(standInWindow, c.message, c.wParam, c.lParam);
+        Trace expected = c.handling;
+        expected.push_back(WindowCall("DefWindowProcA", standInWindow, c.message, c.wParam,
+                                      c.lParam));
+        EXPECT_EQ(standIn.trace, expected);
+    }
+}
+
+TEST_F(ViewerShellTest, DroppedFilesGoToTheViewerAsOneDrop) {
+    standIn.droppedFiles = {L"C:\\models\\tank.md2", L"C:\\skins\\\u00e9t\u00e9.pcx"};
+    const HDROP drop = StandInHandle<HDROP>(0x7007);
+    WndProc(standInWindow, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0);
+    EXPECT_EQ(standIn.trace,
+              Trace({"HandleViewerInput(drop, C:\\models\\tank.md2, C:\\skins\\\xC3\xA9t\xC3\xA9.pcx)",
+                     WindowCall("DefWindowProcA", standInWindow, WM_DROPFILES,
+                                reinterpret_cast<WPARAM>(drop), 0)}));
+    ASSERT_FALSE(standIn.additions.empty());
+    EXPECT_EQ(standIn.additions.back(), "DragFinish(0x7007)");
 }
 
 }  // namespace

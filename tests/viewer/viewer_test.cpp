@@ -1,0 +1,451 @@
+// The viewer's portable part driven by its abstract inputs, as both shells drive it, on the
+// off-screen context: playback (keys and the clock), the camera, wireframe, loading with the
+// reason line, drops, and the default files from the program's folder. Each test runs in a
+// temporary folder of its own; models are written there by the MD2 writer, the default assets
+// copied from bin/.
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/app_state.h"
+#include "app/view.h"
+#include "app/viewer.h"
+#include "model/reader.h"
+#include "scene/asset_path.h"
+#include "scene/scene.h"
+#include "scene/viewer_scene.h"
+#include "tests/model/fixtures.h"
+#include "tests/scene/picture.h"
+#include "tests/support/gl_test.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int64_t ticksPerSecond = 1000;
+
+// A pyramid whose apex climbs through five frames: "run1" to "run3" (a loop), then "death1"
+// and "death2" (which stop).
+Md2Description Walker() {
+    Md2Description d = PyramidModel();
+    const float scale[3] = {0.5f, 0.5f, 0.5f};
+    const float translation[3] = {-1, -2, 0};
+    d.frames.clear();
+    const char* names[] = {"run1", "run2", "run3", "death1", "death2"};
+    for (int f = 0; f < 5; ++f) {
+        const uint8_t apex = uint8_t(6 + 2 * f);
+        d.frames.push_back(FrameOf(names[f], scale, translation,
+                                   {0, 0, 0, 4, 0, 0, 4, 4, 0, 0, 4, 0, 2, 2, apex}));
+    }
+    return d;
+}
+
+class ViewerTest : public GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (HasFatalFailure()) return;
+        previousFolder_ = fs::current_path();
+        std::string pattern = (fs::temp_directory_path() / "viewer_test.XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        folder_ = pattern;
+        fs::current_path(folder_);
+        app = AppState{};
+        ResetViewer();
+        for (const char* name : {"font.tga", "base.tga", "tris.md2"})
+            fs::copy_file(fs::path(ASSET_DIR) / name, name);
+        ASSERT_FALSE(WriteFixture(".", "walker.md2", WriteMd2(Walker())).empty());
+        ResizeView(640, 480);
+        app.width = 640;
+        app.height = 480;
+    }
+
+    void TearDown() override {
+        ResetViewer();
+        FreeModel(&app.model);
+        app = AppState{};
+        std::error_code ignored;
+        fs::current_path(previousFolder_, ignored);
+        fs::remove_all(folder_, ignored);
+        GLTest::TearDown();
+    }
+
+    static void Start(const char* model, const char* skin = nullptr) {
+        ViewerOptions options;
+        options.model = model;
+        options.skin = skin;
+        ASSERT_EQ(StartViewer(&options), 1);
+        AdvanceViewer(0, ticksPerSecond);
+    }
+
+    // Moves the clock to `seconds` after the start.
+    static void At(double seconds) {
+        AdvanceViewer(int64_t(std::llround(seconds * ticksPerSecond)), ticksPerSecond);
+    }
+
+    static void Press(ViewerKey key) { HandleViewerInput(KeyInput(key)); }
+
+    static void Drop(std::vector<const char*> paths) {
+        HandleViewerInput(DropInput(paths.data(), int32_t(paths.size())));
+    }
+
+    static Picture Draw() {
+        DrawViewerScene();
+        return ReadFramebuffer(640, 480);
+    }
+
+    fs::path previousFolder_;
+    fs::path folder_;
+};
+
+// A script of inputs and clock readings, each followed by the status line it must give.
+TEST_F(ViewerTest, PlaybackKeysAndClock) {
+    struct Step {
+        const char* what;
+        void (*act)();
+        const char* status;
+    };
+    const Step steps[] = {
+        {"start, playing", [] { At(0); }, "run  1/3  run1  10 fps"},
+        {"a tenth of a second is one keyframe", [] { At(0.1); }, "run  2/3  run2  10 fps"},
+        {"the loop blends from the last back to the first", [] { At(0.25); },
+         "run  3/3  run3  10 fps"},
+        {"and wraps", [] { At(0.31); }, "run  1/3  run1  10 fps"},
+        {"Space pauses", [] { Press(ViewerKey::playPause); At(0.32); },
+         "run  1/3  run1  10 fps  paused"},
+        {"a paused clock stands", [] { At(30); }, "run  1/3  run1  10 fps  paused"},
+        {"Right steps out of the blend to the next keyframe", [] {
+             Press(ViewerKey::stepForward); At(31); }, "run  2/3  run2  10 fps  paused"},
+        {"Left steps back", [] { Press(ViewerKey::stepBack); At(31); },
+         "run  1/3  run1  10 fps  paused"},
+        {"Left from the first wraps to the last", [] { Press(ViewerKey::stepBack); At(31); },
+         "run  3/3  run3  10 fps  paused"},
+        {"Right from the last wraps to the first", [] {
+             Press(ViewerKey::stepForward); At(31); }, "run  1/3  run1  10 fps  paused"},
+        {"+ doubles the rate", [] { Press(ViewerKey::faster); At(31); },
+         "run  1/3  run1  20 fps  paused"},
+        {"- halves it twice", [] { Press(ViewerKey::slower); Press(ViewerKey::slower); At(31); },
+         "run  1/3  run1  5 fps  paused"},
+        {"Down chooses the next animation, from its first frame", [] {
+             Press(ViewerKey::nextAnimation); At(31); }, "death  1/2  death1  5 fps  paused"},
+        {"a death animation stops on its last frame", [] {
+             Press(ViewerKey::playPause); At(41); }, "death  2/2  death2  5 fps"},
+        {"Right there stays on it", [] { Press(ViewerKey::stepForward); At(41); },
+         "death  2/2  death2  5 fps  paused"},
+        {"Home goes to the first frame", [] { Press(ViewerKey::firstFrame); At(41); },
+         "death  1/2  death1  5 fps  paused"},
+        {"Down from the last animation wraps to the first", [] {
+             Press(ViewerKey::nextAnimation); At(41); }, "run  1/3  run1  5 fps  paused"},
+        {"Up from the first wraps to the last", [] {
+             Press(ViewerKey::previousAnimation); At(41); }, "death  1/2  death1  5 fps  paused"},
+    };
+    Start("walker.md2");
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_STREQ(app.viewer.statusLine, step.status) << step.what;
+    }
+}
+
+TEST_F(ViewerTest, RateStaysWithinItsLimits) {
+    Start("walker.md2");
+    for (int i = 0; i < 20; ++i) Press(ViewerKey::faster);
+    EXPECT_EQ(playback.rate, fastestRate);
+    for (int i = 0; i < 40; ++i) Press(ViewerKey::slower);
+    EXPECT_EQ(playback.rate, slowestRate);
+}
+
+// The pose drawn is the keyframe's own vertices on a keyframe and a blend in the scratch
+// between them; the scratch stays the one allocated for the model.
+TEST_F(ViewerTest, PoseBetweenKeyframes) {
+    Start("walker.md2");
+    EXPECT_EQ(app.viewer.vertices, app.model.frames[0].vertices);
+    const ModelVertex* scratch = playback.scratch.vertices;
+    ASSERT_NE(scratch, nullptr);
+    At(0.05);
+    EXPECT_EQ(app.viewer.vertices, scratch);
+    const float from = app.model.frames[0].vertices[4].position.z;
+    const float to = app.model.frames[1].vertices[4].position.z;
+    EXPECT_NEAR(app.viewer.vertices[4].position.z, 0.5 * (from + to), 1e-5);
+    At(0.25);  // halfway from the last keyframe back to the first
+    EXPECT_NEAR(app.viewer.vertices[4].position.z,
+                0.5 * (app.model.frames[2].vertices[4].position.z + from), 1e-5);
+    EXPECT_EQ(playback.scratch.vertices, scratch);
+}
+
+// A slow frame moves the clock by the whole time it took; a counter that goes back moves it not.
+TEST_F(ViewerTest, ClockTakesEveryElapsedTick) {
+    Start("walker.md2");
+    At(0.17);
+    EXPECT_NEAR(playback.position, 1.7, 1e-9);
+    AdvanceViewer(100, ticksPerSecond);  // earlier than the last reading
+    EXPECT_NEAR(playback.position, 1.7, 1e-9);
+}
+
+// The camera transform of model coordinates, as a matrix.
+std::vector<double> CameraMatrix(const ViewerCamera& camera) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    ApplyViewerCamera(camera);
+    std::vector<double> matrix(16);
+    glGetDoublev(GL_MODELVIEW_MATRIX, matrix.data());
+    glPopMatrix();
+    return matrix;
+}
+
+// Where a model point lands in the 640 by 480 window under the camera.
+std::vector<double> Project(const ViewerCamera& camera, const Vec3& point) {
+    const std::vector<double> model = CameraMatrix(camera);
+    double projection[16];
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    const GLint viewport[4] = {0, 0, 640, 480};
+    double x = 0, y = 0, z = 0;
+    gluProject(point.x, point.y, point.z, model.data(), projection, viewport, &x, &y, &z);
+    return {x, y, z};
+}
+
+TEST_F(ViewerTest, CameraInputs) {
+    Start("tris.md2");
+    const ViewerCamera fixed = ViewerCamera{};
+    const ModelAnimation& animation = playback.animations[0];
+    const PositionBox box = AnimationBox(&app.model, animation);
+    const Vec3 centre = {0.5f * (box.min.x + box.max.x), 0.5f * (box.min.y + box.max.y),
+                         0.5f * (box.min.z + box.max.z)};
+    const std::vector<double> centreBefore = Project(fixed, centre);
+
+    // The first drag turns about the centre without moving the picture first.
+    HandleViewerInput(MotionInput(ViewerInputKind::pan, 0, 0));
+    const std::vector<double> centreAfter = Project(app.viewer.camera, centre);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(centreAfter[size_t(i)], centreBefore[size_t(i)], 1e-3);
+    // Turning keeps the centre where it is.
+    HandleViewerInput(MotionInput(ViewerInputKind::turn, 40, -30));
+    EXPECT_EQ(app.viewer.camera.yaw, 20);
+    EXPECT_EQ(app.viewer.camera.pitch, -15);
+    const std::vector<double> centreTurned = Project(app.viewer.camera, centre);
+    for (int i = 0; i < 2; ++i) EXPECT_NEAR(centreTurned[size_t(i)], centreBefore[size_t(i)], 1e-3);
+
+    // A right drag moves it with the pointer (window y grows upwards, the pointer's downwards).
+    HandleViewerInput(MotionInput(ViewerInputKind::pan, 10, 20));
+    const std::vector<double> centreMoved = Project(app.viewer.camera, centre);
+    EXPECT_NEAR(centreMoved[0] - centreTurned[0], 10, 0.01);
+    EXPECT_NEAR(centreMoved[1] - centreTurned[1], -20, 0.01);
+
+    // The wheel away from the user brings the camera nearer, towards it farther.
+    const double distance = app.viewer.camera.distance;
+    HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, 2));
+    EXPECT_NEAR(app.viewer.camera.distance, distance * 0.64, 1e-12);
+    HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, -2));
+    EXPECT_NEAR(app.viewer.camera.distance, distance, 1e-12);
+    for (int i = 0; i < 100; ++i) HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, 1));
+    EXPECT_GT(app.viewer.camera.distance, 0);
+
+    // F puts the centre of the animation's box in the middle of the window.
+    Press(ViewerKey::frameModel);
+    const std::vector<double> framed = Project(app.viewer.camera, centre);
+    EXPECT_NEAR(framed[0], 320, 0.01);
+    EXPECT_NEAR(framed[1], 240, 0.01);
+
+    // R returns to the fixed view, exactly.
+    Press(ViewerKey::resetView);
+    EXPECT_EQ(CameraMatrix(app.viewer.camera), CameraMatrix(fixed));
+    EXPECT_EQ(app.viewer.camera.moved, 0);
+}
+
+// Under the fixed view's camera the viewer draws the specified picture of frame 0; W draws the
+// edges only, and W again the picture once more.
+TEST_F(ViewerTest, FixedViewPictureAndWireframe) {
+    InitScene();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawModelInView(&app.model, app.modelTexture, 0);
+    const Picture specified = ReadFramebuffer(640, 480);
+    Press(ViewerKey::stepForward);  // the first input takes over the loaded model
+    Press(ViewerKey::stepBack);
+    AdvanceViewer(0, ticksPerSecond);
+    // Above the text rows the two pictures must be the same, bit for bit.
+    const int modelRows = 480 - 64;
+    const Picture viewer = Draw();
+    const PictureDifference same = ComparePictures(CropRows(viewer, 0, modelRows),
+                                                   CropRows(specified, 0, modelRows), 0);
+    EXPECT_EQ(same.differing, 0);
+
+    Press(ViewerKey::wireframe);
+    const Picture wire = Draw();
+    EXPECT_GT(ComparePictures(CropRows(wire, 0, modelRows), CropRows(viewer, 0, modelRows), 16)
+                  .differing,
+              2000);
+    EXPECT_GT(CountLitPixels(CropRows(wire, 0, modelRows), 40), 1000);
+    Press(ViewerKey::wireframe);
+    EXPECT_EQ(ComparePictures(Draw(), viewer, 0).differing, 0);
+}
+
+TEST_F(ViewerTest, FirstInputTakesOverTheSpecifiedStartPaused) {
+    InitScene();
+    EXPECT_EQ(app.viewer.active, 0);
+    Press(ViewerKey::wireframe);
+    EXPECT_EQ(app.viewer.active, 1);
+    AdvanceViewer(0, ticksPerSecond);
+    AdvanceViewer(5000, ticksPerSecond);
+    EXPECT_EQ(app.viewer.vertices, app.model.frames[0].vertices);
+    EXPECT_NE(std::string(app.viewer.statusLine).find("paused"), std::string::npos);
+}
+
+// The specified start-up keeps the header of a tris.md2 it refused, with no arrays: the first
+// input must take that for no model.
+TEST_F(ViewerTest, FirstInputAfterARefusedDefaultModel) {
+    std::vector<uint8_t> truncated = WriteMd2(Walker());
+    truncated.resize(200);
+    ASSERT_FALSE(WriteFixture(".", "tris.md2", truncated).empty());
+    InitScene();
+    ASSERT_EQ(app.model.frames, nullptr);
+    Press(ViewerKey::stepForward);
+    AdvanceViewer(0, ticksPerSecond);
+    EXPECT_STREQ(app.viewer.statusLine, "no model");
+    Draw();
+    Drop({"walker.md2"});
+    AdvanceViewer(0, ticksPerSecond);
+    EXPECT_EQ(app.model.header.frameTotal, 5);
+}
+
+std::vector<uint8_t> Bytes(const char* text) {
+    return std::vector<uint8_t>(text, text + std::strlen(text));
+}
+
+// Loads and drops: what is shown afterwards and what the reason line says.
+TEST_F(ViewerTest, LoadingAndTheReasonLine) {
+    ASSERT_FALSE(WriteFixture(".", "garbage.md2", Bytes("not a model at all")).empty());
+    ASSERT_FALSE(WriteFixture(".", "notes.txt", Bytes("not an image either")).empty());
+    std::vector<uint8_t> truncated = WriteMd2(Walker());
+    truncated.resize(100);
+    ASSERT_FALSE(WriteFixture(".", "cut.md2", truncated).empty());
+    // A model under another name is known by its magic.
+    ASSERT_FALSE(WriteFixture(".", "walker.bin", WriteMd2(Walker())).empty());
+
+    Start("walker.md2");
+    EXPECT_STREQ(app.viewer.reasonLine, "");
+    EXPECT_NE(app.modelTexture, 0u) << "base.tga beside the model is its skin";
+    const ModelFrame* walkerFrames = app.model.frames;
+    const unsigned int walkerSkin = app.modelTexture;
+
+    Drop({"garbage.md2"});
+    AdvanceViewer(0, ticksPerSecond);
+    EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("garbage.md2: ", 0), 0u)
+        << app.viewer.reasonLine;
+    EXPECT_GT(std::strlen(app.viewer.reasonLine), std::strlen("garbage.md2: "));
+    EXPECT_EQ(app.model.frames, walkerFrames) << "the previous model stays";
+    EXPECT_EQ(app.modelTexture, walkerSkin);
+    EXPECT_EQ(std::string(app.viewer.statusLine).rfind("run  ", 0), 0u);
+
+    Drop({"cut.md2"});
+    EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("cut.md2: ", 0), 0u);
+    EXPECT_EQ(app.model.frames, walkerFrames);
+
+    Drop({"notes.txt"});
+    EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("notes.txt: ", 0), 0u);
+    EXPECT_GT(std::strlen(app.viewer.reasonLine), std::strlen("notes.txt: "));
+    EXPECT_EQ(app.modelTexture, walkerSkin);
+
+    Drop({"tris.md2"});
+    AdvanceViewer(0, ticksPerSecond);
+    EXPECT_STREQ(app.viewer.reasonLine, "") << "a successful load clears the line";
+    EXPECT_NE(app.model.frames, walkerFrames);
+    EXPECT_EQ(app.model.header.frameTotal, 8);
+
+    Drop({"walker.bin"});
+    EXPECT_EQ(app.model.header.frameTotal, 5);
+
+    // Dropped together, the image is the skin of the model.
+    Drop({"font.tga", "tris.md2"});
+    EXPECT_EQ(app.model.header.frameTotal, 8);
+    EXPECT_STREQ(app.viewer.reasonLine, "");
+}
+
+TEST_F(ViewerTest, StartWithAModelThatCannotBeUsed) {
+    Start("missing.md2");
+    EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("missing.md2: cannot open", 0), 0u)
+        << app.viewer.reasonLine;
+    EXPECT_STREQ(app.viewer.statusLine, "no model");
+    EXPECT_EQ(app.viewer.vertices, nullptr);
+    // Every input still works on nothing.
+    for (ViewerKey key : {ViewerKey::playPause, ViewerKey::stepForward, ViewerKey::stepBack,
+                          ViewerKey::nextAnimation, ViewerKey::previousAnimation,
+                          ViewerKey::frameModel, ViewerKey::firstFrame})
+        Press(key);
+    HandleViewerInput(MotionInput(ViewerInputKind::turn, 5, 5));
+    At(1);
+    Draw();
+    EXPECT_STREQ(app.viewer.statusLine, "no model");
+    Drop({"walker.md2"});
+    At(1);
+    EXPECT_STREQ(app.viewer.reasonLine, "");
+    EXPECT_EQ(std::string(app.viewer.statusLine).rfind("run  1/3", 0), 0u);
+}
+
+TEST_F(ViewerTest, SkinGivenOnTheCommandLine) {
+    const struct {
+        const char* skin;
+        const char* reasonStart;
+    } cases[] = {
+        {"font.tga", ""},
+        {"absent.tga", "absent.tga: "},
+        {"walker.md2", "walker.md2: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.skin);
+        ResetViewer();
+        FreeModel(&app.model);
+        Start("walker.md2", c.skin);
+        EXPECT_EQ(std::string(app.viewer.reasonLine).rfind(c.reasonStart, 0), 0u)
+            << app.viewer.reasonLine;
+        EXPECT_EQ(app.viewer.reasonLine[0] == '\0', c.reasonStart[0] == '\0');
+        EXPECT_NE(app.modelTexture, 0u) << "a skin that cannot be used gives way to base.tga";
+    }
+}
+
+TEST_F(ViewerTest, ReasonAndStatusLinesAreDrawnAboveTheTwoLines) {
+    Start("walker.md2");
+    const Picture clean = Draw();
+    Drop({"notes-that-do-not-exist.tga"});
+    const Picture withReason = Draw();
+    // The reason occupies the fourth text row from the bottom, and nothing else changes.
+    const int row = 480 - 64;
+    EXPECT_EQ(CountLitPixels(CropRows(clean, row, 16), 100), 0);
+    EXPECT_GT(CountLitPixels(CropRows(withReason, row, 16), 100), 100);
+    EXPECT_GT(CountLitPixels(CropRows(clean, row + 16, 16), 100), 100) << "the status line";
+    EXPECT_EQ(ComparePictures(CropRows(clean, row + 16, 64 - 16 - 16),
+                              CropRows(withReason, row + 16, 64 - 16 - 16), 0).differing, 0);
+}
+
+TEST_F(ViewerTest, DefaultFilesFromTheProgramFolder) {
+    fs::create_directory("program");
+    fs::create_directory("elsewhere");
+    fs::copy_file("font.tga", "program/font.tga");
+    char buffer[sizeof app.programFolder + 16];
+    const struct {
+        const char* folder;
+        const char* workingDirectory;
+        const char* name;
+        std::string expected;
+    } cases[] = {
+        {"", ".", "font.tga", "font.tga"},
+        {"program/", ".", "font.tga", "font.tga"},
+        {"../program/", "elsewhere", "font.tga", "../program/font.tga"},
+        {"../program/", "elsewhere", "base.tga", "base.tga"},
+        {"", "elsewhere", "font.tga", "font.tga"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " from " + c.workingDirectory);
+        std::snprintf(app.programFolder, sizeof app.programFolder, "%s", c.folder);
+        fs::current_path(folder_ / c.workingDirectory);
+        EXPECT_EQ(DefaultAssetPath(c.name, buffer, sizeof buffer), c.expected);
+        fs::current_path(folder_);
+    }
+}
+
+}  // namespace
