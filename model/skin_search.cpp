@@ -16,14 +16,11 @@ namespace {
 
 const char* const kOtherExtensions[] = {".pcx", ".tga", ".png", ".jpg"};
 
-// One folder's entries, sorted by name, listed when a case-insensitive match is first needed.
-struct FolderEntry {
-    std::string name;  // as the file system spells it
-    int isDirectory;
-    int isRegularFile;
-};
+// Each folder's entry names as the file system spells them, sorted, listed when a
+// case-insensitive match is first needed there. Only the entries that match are examined
+// further, so listing a large folder costs one read of it.
 struct FolderListings {
-    std::map<std::string, std::vector<FolderEntry>> byFolder;
+    std::map<std::string, std::vector<std::string>> byFolder;
 };
 
 char AsciiLower(char c) {
@@ -73,43 +70,41 @@ std::string Utf8FromPath(const fs::path& path) {
     return path.u8string();
 }
 
-const std::vector<FolderEntry>& ListFolder(const fs::path& folder, FolderListings* listings) {
+const std::vector<std::string>& ListFolder(const fs::path& folder, FolderListings* listings) {
     const std::string key = Utf8FromPath(folder);
     auto found = listings->byFolder.find(key);
     if (found != listings->byFolder.end()) return found->second;
-    std::vector<FolderEntry>& entries = listings->byFolder[key];
+    std::vector<std::string>& names = listings->byFolder[key];
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     const fs::directory_iterator end;
     while (!ec && it != end) {
-        std::error_code typeError;
-        FolderEntry entry;
-        entry.name = Utf8FromPath(it->path().filename());
-        entry.isDirectory = fs::is_directory(it->path(), typeError) ? 1 : 0;
-        entry.isRegularFile = fs::is_regular_file(it->path(), typeError) ? 1 : 0;
-        entries.push_back(entry);
+        names.push_back(Utf8FromPath(it->path().filename()));
         it.increment(ec);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int HasType(const fs::path& path, int wantDirectory) {
+    std::error_code ec;
+    return wantDirectory ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec);
 }
 
 // One step down from folder to the entry called component: the exact name when it exists with
 // the wanted type, else the first entry that matches it ignoring case. 0 when there is neither.
 int StepInto(const fs::path& folder, const std::string& component, int wantDirectory,
              FolderListings* listings, fs::path* next) {
-    std::error_code ec;
     const fs::path exact = folder / PathFromUtf8(component);
-    const int exactFits = wantDirectory ? fs::is_directory(exact, ec) : fs::is_regular_file(exact, ec);
-    if (exactFits) {
+    if (HasType(exact, wantDirectory)) {
         *next = exact;
         return 1;
     }
-    for (const FolderEntry& entry : ListFolder(folder, listings)) {
-        const int typeFits = wantDirectory ? entry.isDirectory : entry.isRegularFile;
-        if (typeFits && SameIgnoringAsciiCase(entry.name, component)) {
-            *next = folder / PathFromUtf8(entry.name);
+    for (const std::string& name : ListFolder(folder, listings)) {
+        if (!SameIgnoringAsciiCase(name, component)) continue;
+        const fs::path candidate = folder / PathFromUtf8(name);
+        if (HasType(candidate, wantDirectory)) {
+            *next = candidate;
             return 1;
         }
     }
