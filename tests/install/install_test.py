@@ -2,14 +2,15 @@
 the package holds and declares, and that the installed programs work when started through
 their links in bin/ from another folder.
 
-    install_test.py CMAKE BUILD_DIR WORK [--viewer]
+    install_test.py layout|viewer CMAKE BUILD_DIR WORK
 
-CMAKE installs BUILD_DIR into WORK/root/usr and builds its "package" target, which must write
-BUILD_DIR/package/md2view_VERSION_ARCH.deb; the package is also unpacked into WORK/deb. With
---viewer the installed md2view is started on a virtual X server too, from an empty folder
-without arguments (the sample from its own folder) and on a copy of the sample in a folder
-whose name has a space and non-ASCII letters (the textured model). Prints "passed" or the
-reason and exits 1."""
+Both install BUILD_DIR into WORK/root/usr with CMAKE. `layout` checks what was installed, runs
+the installed tools, builds the "package" target, which must write
+BUILD_DIR/package/md2view_VERSION_ARCH.deb, and checks the package unpacked into WORK/deb.
+`viewer` starts the installed md2view on a virtual X server, from an empty folder without
+arguments (the sample from its own folder) and on a copy of the sample in a folder whose name
+has a space and non-ASCII letters (the textured model). Prints "passed" or the reason and
+exits 1."""
 import os
 import shutil
 import subprocess
@@ -209,25 +210,22 @@ def check_viewer(root, work):
 
 def main():
     arguments = sys.argv[1:]
-    with_viewer = "--viewer" in arguments
-    arguments = [a for a in arguments if a != "--viewer"]
-    if len(arguments) != 3:
+    if len(arguments) != 4 or arguments[0] not in ("layout", "viewer"):
         print(__doc__, file=sys.stderr)
         return 2
-    cmake, build, work = arguments
+    mode, cmake, build, work = arguments
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     root = os.path.join(work, "root")
     try:
         run([cmake, "--install", build, "--prefix", os.path.join(root, "usr")], "cmake --install")
-        check_layout(root, "the install")
-        check_programs_run(root, work, "the install")
-        check_desktop_integration(root, work)
-        check_package(cmake, build, work)
-        if with_viewer:
-            check_viewer(root, work)
+        if mode == "layout":
+            check_layout(root, "the install")
+            check_programs_run(root, work, "the install")
+            check_desktop_integration(root, work)
+            check_package(cmake, build, work)
         else:
-            print("the installed viewer on a model from another folder: not run (no --viewer)")
+            check_viewer(root, work)
     except Exception as failure:  # a Failure of ours, or the harness's TestFailure
         print(f"FAILED: {failure}")
         return 1
