@@ -365,12 +365,18 @@ std::vector<SkinCandidate> FindSkinCandidates(const char* modelPath, const char*
     FolderListings listings;
 
     std::vector<std::string> seen;
-    for (int32_t i = 0; skins && i < skinCount; ++i) {
+    const int32_t searched = skinCount < kSearchedSkinNames ? skinCount : kSearchedSkinNames;
+    for (int32_t i = 0; skins && i < searched; ++i) {
         const std::string cleaned = CleanStoredSkinName(skins[i]);
         // The same name twice finds the same files; it is listed once, under its first index.
         if (!cleaned.empty() && std::find(seen.begin(), seen.end(), cleaned) != seen.end()) continue;
         seen.push_back(cleaned);
         AddStoredName(&list, skins[i], i, roots, &listings);
+    }
+    if (skins && skinCount > searched) {
+        AddMissing(&list, SkinRule::storedName, searched, "",
+                   "names after the first " + std::to_string(kSearchedSkinNames) +
+                       " are not looked for (" + std::to_string(skinCount - searched) + " more)");
     }
     AddModelName(&list, modelFile, roots.front(), &listings);
     AddBesideModel(&list, SkinRule::baseTga, "base.tga", roots.front(), &listings);

@@ -218,6 +218,39 @@ TEST(SkinSearch, NothingFoundTellsEachRuleThatWasTried) {
     EXPECT_EQ(candidates[3].reason, "the name is empty");
 }
 
+// A file may claim many more names than the format's 32; only the first 32 are looked for, and
+// the rest are told as one entry.
+TEST(SkinSearch, NamesAfterTheFirst32AreNotLookedFor) {
+    const fs::path root = FreshRoot("ManyNames");
+    WriteFile(root / "m/tris.md2", "model");
+    WriteFile(root / "m/late.pcx", "image");
+    WriteFile(root / "m/early.pcx", "image");
+    std::vector<SkinName> stored;
+    for (int i = 0; i < 40; ++i) {
+        stored.push_back(StoredName(i == 31 ? "early.pcx" : i == 32 ? "late.pcx"
+                                                                    : "none" + std::to_string(i)));
+    }
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(), 40);
+    int early = 0;
+    int late = 0;
+    int told = 0;
+    for (const SkinCandidate& candidate : candidates) {
+        EXPECT_LE(candidate.skinIndex, 32);
+        if (candidate.path.find("early.pcx") != std::string::npos) ++early;
+        if (candidate.path.find("late.pcx") != std::string::npos) ++late;
+        if (candidate.skinIndex == 32) {
+            EXPECT_EQ(candidate.outcome, SkinOutcome::missing);
+            EXPECT_EQ(candidate.reason, "names after the first 32 are not looked for (8 more)");
+            ++told;
+        }
+    }
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(told, 1);
+}
+
 TEST(SkinSearch, ExplicitImageComesFirstAsGiven) {
     const fs::path root = FreshRoot("ExplicitFirst");
     WriteFile(root / "m/tris.md2", "model");
