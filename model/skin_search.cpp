@@ -92,7 +92,8 @@ int HasType(const fs::path& path, int wantDirectory) {
 }
 
 // One step down from folder to the entry called component: the exact name when it exists with
-// the wanted type, else the first entry that matches it ignoring case. 0 when there is neither.
+// the wanted type, else (unless listings is null: exact spelling only) the first entry that
+// matches it ignoring case. 0 when there is neither.
 int StepInto(const fs::path& folder, const std::string& component, int wantDirectory,
              FolderListings* listings, fs::path* next) {
     const fs::path exact = folder / PathFromUtf8(component);
@@ -100,6 +101,7 @@ int StepInto(const fs::path& folder, const std::string& component, int wantDirec
         *next = exact;
         return 1;
     }
+    if (!listings) return 0;
     for (const std::string& name : ListFolder(folder, listings)) {
         if (!SameIgnoringAsciiCase(name, component)) continue;
         const fs::path candidate = folder / PathFromUtf8(name);
@@ -195,7 +197,8 @@ void AddMissing(std::vector<SkinCandidate>* list, SkinRule rule, int32_t skinInd
     list->push_back(SkinCandidate{rule, skinIndex, wanted, "", SkinOutcome::missing, reason});
 }
 
-// Every existing file the components name below any of the roots, nearest root first.
+// Every existing file the components name below any of the roots, nearest root first; with
+// listings null, in their exact spelling only.
 int AddEachRoot(std::vector<SkinCandidate>* list, SkinRule rule, int32_t skinIndex,
                 const std::string& wanted, const std::vector<std::string>& components,
                 const std::vector<fs::path>& roots, FolderListings* listings) {
@@ -221,8 +224,11 @@ void AddStoredName(std::vector<SkinCandidate>* list, const SkinName& name, int32
         AddMissing(list, SkinRule::storedName, skinIndex, cleaned, "the name is not UTF-8 text");
         return;
     }
+    // The exact spelling in every folder first: a few status queries. Folders are listed for
+    // a match ignoring case only when the exact spelling is nowhere.
     std::vector<std::string> components = SplitComponents(cleaned);
-    if (AddEachRoot(list, SkinRule::storedName, skinIndex, cleaned, components, roots, listings)) {
+    if (AddEachRoot(list, SkinRule::storedName, skinIndex, cleaned, components, roots, nullptr) ||
+        AddEachRoot(list, SkinRule::storedName, skinIndex, cleaned, components, roots, listings)) {
         return;
     }
     AddMissing(list, SkinRule::storedName, skinIndex, cleaned,
@@ -233,11 +239,14 @@ void AddStoredName(std::vector<SkinCandidate>* list, const SkinName& name, int32
     SplitExtension(components.back(), &stem, &extension);
     const std::string folderPart = cleaned.substr(0, cleaned.size() - components.back().size());
     int anyFound = 0;
-    for (const char* other : kOtherExtensions) {
-        if (SameIgnoringAsciiCase(extension, other)) continue;
-        components.back() = stem + other;
-        anyFound |= AddEachRoot(list, SkinRule::storedNameExtension, skinIndex,
-                                folderPart + components.back(), components, roots, listings);
+    for (FolderListings* folding : {static_cast<FolderListings*>(nullptr), listings}) {
+        for (const char* other : kOtherExtensions) {
+            if (anyFound && folding) break;
+            if (SameIgnoringAsciiCase(extension, other)) continue;
+            components.back() = stem + other;
+            anyFound |= AddEachRoot(list, SkinRule::storedNameExtension, skinIndex,
+                                    folderPart + components.back(), components, roots, folding);
+        }
     }
     if (!anyFound) {
         AddMissing(list, SkinRule::storedNameExtension, skinIndex, folderPart + stem + ".*",
