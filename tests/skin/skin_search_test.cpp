@@ -73,6 +73,7 @@ struct SearchCase {
     std::string model;                // below the root
     std::vector<std::string> stored;  // the file's skin names, in file order
     std::vector<Found> expected;      // the existing files listed, in order
+    bool needsCaseSensitiveFiles = false;  // Windows file systems find any case exactly
 };
 
 void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
@@ -104,6 +105,9 @@ const SearchCase kSearchCases[] = {
     {"WrongCase",
      {"game/models/tank/skin.pcx"}, "game/models/tank/tris.md2", {"Models/TANK/Skin.PCX"},
      {{SkinRule::storedName, "game/models/tank/skin.pcx"}}},
+    {"ExactSpellingAnywhereBeforeCaseFolding",
+     {"a/b/SKIN.PCX", "a/skin.pcx"}, "a/b/tris.md2", {"skin.pcx"},
+     {{SkinRule::storedName, "a/skin.pcx"}, {SkinRule::skinPcx, "a/b/SKIN.PCX"}}, true},
     {"OtherExtensionsInOrder",
      {"game/models/tank/skin.png", "game/models/tank/skin.tga", "game/models/tank/skin.jpg"},
      "game/models/tank/tris.md2", {"models/tank/skin.pcx"},
@@ -149,6 +153,9 @@ class SkinSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(SkinSearchTable, ListsTheExistingFilesInOrder) {
     const SearchCase& c = GetParam();
+#ifdef _WIN32
+    if (c.needsCaseSensitiveFiles) GTEST_SKIP() << "file names here ignore case";
+#endif
     const fs::path root = FreshRoot(c.name);
     for (const std::string& file : c.files) WriteFile(root / fs::u8path(file), "image");
     WriteFile(root / fs::u8path(c.model), "model");
