@@ -1,6 +1,7 @@
 // The MD2 reader on fixture files written by WriteMd2 and then damaged on purpose: what it
-// decodes, what it refuses and why, what it does with broken command lists, and that a refused
-// file leaves the caller's record alone.
+// decodes, what it refuses and why, what it does with broken command lists, that a refused file
+// leaves the caller's record alone, and that path, stream and memory read alike. Tests where a
+// file on disk adds nothing read from memory.
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -67,11 +68,11 @@ TEST(ReadModel, DecodesEachPackedByteTimesScalePlusTranslation) {
     const float scale[3] = {1, 0.5f, 2};
     const float translation[3] = {-10, 0, 3};
     d.frames.push_back(FrameOf("walk", scale, translation, {0, 128, 255, 255, 0, 1}));
-    const std::string path = WriteTestFile("decode.md2", WriteMd2(d));
+    const std::vector<uint8_t> bytes = WriteMd2(d);
 
     Model m{};
     ModelReport report;
-    ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
     EXPECT_EQ(report.refusal, ModelRefusal::none);
     EXPECT_STREQ(report.reason, "");
     ExpectPosition(PositionOf(m, 0, 0), -10, 64, 513);
@@ -94,20 +95,20 @@ TEST(ReadModel, DecodesInDoublePrecisionAndRoundsOnlyWhenStoring) {
     const float scales[3] = {scale, 1, 1};
     const float translation[3] = {-255, 0, 0};
     d.frames.push_back(FrameOf("f", scales, translation, {255, 0, 0}));
-    const std::string path = WriteTestFile("double.md2", WriteMd2(d));
+    const std::vector<uint8_t> bytes = WriteMd2(d);
 
     Model m{};
-    ASSERT_EQ(ReadModel(path.c_str(), &m, nullptr), 1);
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, nullptr), 1);
     EXPECT_EQ(PositionOf(m, 0, 0).x, exact);
     FreeModel(&m);
 }
 
 TEST(ReadModel, KeepsEverySectionAsInTheFile) {
     const Md2Description d = PyramidModel();
-    const std::string path = WriteTestFile("pyramid.md2", WriteMd2(d));
+    const std::vector<uint8_t> bytes = WriteMd2(d);
     Model m{};
     ModelReport report;
-    ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
 
     const ModelHeader h = Md2HeaderFor(d);
     EXPECT_EQ(std::memcmp(&m.header, &h, sizeof h), 0);
@@ -147,9 +148,9 @@ TEST(ReadModel, CopiesTheFrameNameUpToItsNulAndNothingAfter) {
         d.vertexCount = 1;
         d.frames.resize(1);
         std::memcpy(d.frames[0].name, c.field, 16);
-        const std::string path = WriteTestFile(std::string(c.label) + ".md2", WriteMd2(d));
+        const std::vector<uint8_t> bytes = WriteMd2(d);
         Model m{};
-        ASSERT_EQ(ReadModel(path.c_str(), &m, nullptr), 1);
+        ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, nullptr), 1);
         EXPECT_STREQ(m.frames[0].name, c.expected);
         const size_t length = std::strlen(c.expected);
         for (size_t i = length; i < 16; ++i) EXPECT_EQ(m.frames[0].name[i], 0) << "byte " << i;
@@ -179,10 +180,10 @@ TEST(ReadModel, ReadsFramesLargerThanTheClassicLimit) {
             d.frames.push_back(FrameOf(f == 2 ? "last" : "frame", scale, translation, xyz));
         }
         ASSERT_GT(Md2HeaderFor(d).frameSize, 8320);
-        const std::string path = WriteTestFile("large.md2", WriteMd2(d));
+        const std::vector<uint8_t> bytes = WriteMd2(d);
         Model m{};
         ModelReport report;
-        ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+        ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
         const int32_t last = c.vertexCount - 1;
         ExpectPosition(PositionOf(m, 2, last), float(last & 0xff), float(last >> 8), 3);
         ExpectPosition(PositionOf(m, 1, 0), 0, 0, 2);
@@ -308,10 +309,10 @@ TEST(LoadModel, ModelsWithNothingToScaleLoadUnscaled) {
                           {"frames without vertices", noVertices}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string path = WriteTestFile("unscaled.md2", WriteMd2(c.description));
+        const std::vector<uint8_t> bytes = WriteMd2(c.description);
         Model m{};
         ModelReport report;
-        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
         EXPECT_EQ(report.preparation.scaled, 0);
         for (int32_t f = 0; f < m.header.frameTotal; ++f) {
             for (int32_t k = 0; k < m.header.vertexCount; ++k) {
@@ -833,10 +834,10 @@ TEST(LoadModel, BrokenCommandListsAreDroppedAndTheFileStillLoads) {
         SCOPED_TRACE(c.label);
         Md2Description d = PyramidModel();
         d.commands = c.words(d.commands);
-        const std::string path = WriteTestFile("commands.md2", WriteMd2(d));
+        const std::vector<uint8_t> bytes = WriteMd2(d);
         Model m{};
         ModelReport report;
-        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
         EXPECT_EQ(report.commandList.state, c.state) << report.commandList.reason;
         EXPECT_TRUE(Contains(report.commandList.reason, c.why)) << report.commandList.reason;
         ASSERT_NE(m.frames, nullptr);
