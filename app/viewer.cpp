@@ -123,6 +123,8 @@ bool EndsWithIgnoringCase(const char* text, const char* ending) {
 // anything else is taken for an image.
 bool IsModelFile(const char* path) {
     if (EndsWithIgnoringCase(path, ".md2")) return true;
+    // Only a regular file is opened to look: a pipe would make the open wait for a writer.
+    if (!IsRegularFile(path)) return false;
     char magic[4] = {};
     FILE* file = std::fopen(path, "rb");
     if (!file) return false;

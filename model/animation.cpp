@@ -95,8 +95,13 @@ int32_t NameDigits(const FrameName* names, int32_t count) {
     return kept;
 }
 
-bool StartsWith(const char* text, const char* prefix) {
-    return std::strncmp(text, prefix, std::strlen(prefix)) == 0;
+// ASCII letters only: names are bytes, and the locale must not change the grouping.
+bool StartsWithIgnoringCase(const char* text, const char* lowercasePrefix) {
+    for (; *lowercasePrefix; ++text, ++lowercasePrefix) {
+        const char c = (*text >= 'A' && *text <= 'Z') ? char(*text - 'A' + 'a') : *text;
+        if (c != *lowercasePrefix) return false;
+    }
+    return true;
 }
 
 void NameAnimation(const FrameName* names, ModelAnimation* animation) {
@@ -113,7 +118,7 @@ void NameAnimation(const FrameName* names, ModelAnimation* animation) {
         std::memcpy(out, first.text, size_t(stored));
         out[stored] = '\0';
     }
-    animation->loops = StartsWith(out, "death") ? 0 : 1;
+    animation->loops = StartsWithIgnoringCase(out, "death") ? 0 : 1;
 }
 
 // Every frame in exactly one animation, in frame order.

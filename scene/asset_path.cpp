@@ -1,20 +1,23 @@
 // Default files: the working directory first, then the program's folder; see asset_path.h.
 #include "scene/asset_path.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "app/app_state.h"
 
 namespace {
 
-bool CanOpen(const char* path) {
-    FILE* file = std::fopen(path, "rb");
-    if (!file) return false;
-    std::fclose(file);
-    return true;
-}
+// Looked at, not opened: a pipe of that name would make an open wait for a writer.
+bool CanOpen(const char* path) { return IsRegularFile(path) != 0; }
 
 }  // namespace
+
+int IsRegularFile(const char* path) {
+    struct stat status;
+    return stat(path, &status) == 0 && S_ISREG(status.st_mode) ? 1 : 0;
+}
 
 const char* DefaultAssetPath(const char* name, char* buffer, size_t size) {
     if (app.programFolder[0] == '\0' || CanOpen(name)) return name;

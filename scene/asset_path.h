@@ -10,3 +10,7 @@
 // copy written into buffer (size bytes). Never fails: a file found nowhere is named as given, and
 // its reader then says why it cannot be used.
 const char* DefaultAssetPath(const char* name, char* buffer, size_t size);
+
+// 1 when path names a regular file (not a folder, pipe or device, whose opening could block or
+// whose reading means nothing); 0 otherwise or when it cannot be looked at.
+int IsRegularFile(const char* path);

@@ -35,8 +35,7 @@ void ApplyViewerCamera(const ViewerCamera& camera) {
     glTranslatef(float(camera.panX), float(camera.panY), float(-camera.distance));
     glRotatef(float(camera.pitch), 1, 0, 0);
     glRotatef(float(camera.yaw), 0, 1, 0);
-    glRotatef(-90, 1, 0, 0);
-    glRotatef(-45, 0, 0, 1);
+    ApplyModelOrientation();
     glTranslatef(-camera.target.x, -camera.target.y, -camera.target.z);
 }
 

@@ -26,6 +26,7 @@
 #include "app/viewer.h"
 #include "app/win32/context.h"
 #include "app/win32/report.h"
+#include "app/win32/text.h"
 #include "app/win32/window_proc.h"
 #include "scene/scene.h"
 
@@ -70,24 +71,6 @@ int64_t ReadCounter() {
 }
 
 void Present(void*) { SwapBuffers(app.hDC); }
-
-std::string Utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string converted(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &converted[0], size, nullptr, nullptr);
-    converted.resize(size_t(size - 1));
-    return converted;
-}
-
-std::wstring Wide(const char* text) {
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text, -1, nullptr, 0);
-    if (size <= 1) return std::wstring();
-    std::wstring converted(size_t(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text, -1, &converted[0], size);
-    converted.resize(size_t(size - 1));
-    return converted;
-}
 
 // The program's arguments in UTF-8, the program itself first.
 std::vector<std::string> ReadArguments() {

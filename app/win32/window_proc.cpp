@@ -13,6 +13,7 @@
 #include "app/app_state.h"
 #include "app/view.h"
 #include "app/viewer.h"
+#include "app/win32/text.h"
 
 namespace {
 
@@ -86,15 +87,6 @@ void MovePointer(WPARAM buttons, LPARAM lParam) {
 void TurnWheel(WPARAM wParam) {
     const int delta = GET_WHEEL_DELTA_WPARAM(wParam);
     if (delta != 0) HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, delta / 120.0));
-}
-
-std::string Utf8(const wchar_t* text) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    if (size <= 1) return std::string();
-    std::string converted(size_t(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &converted[0], size, nullptr, nullptr);
-    converted.resize(size_t(size - 1));
-    return converted;
 }
 
 void DropFiles(HDROP drop) {

@@ -9,12 +9,11 @@ it, its window read from screenshots.
 SCENARIO is one of:
   window     the window titled "OpenGL" has a 640 by 480 client area; Escape ends with 0
   alt-f4     Alt+F4 closes the window; the program ends with 0
-  wm-close   under a window manager, its close (as the title bar's close box asks for it)
-             closes the window; the program ends with 0
   minimise   under a window manager, minimising reaches the projection as a 0 by 0 client area
              (Wine's OpenGL trace shows glViewport for width 0 and height 1) while the viewer
              runs on; restored, it draws for 640 by 480 again, shows the textured rocket and
-             "no error" above "FPS: " and a rate; Escape ends with 0
+             "no error" above "FPS: " and a rate; Escape ends with 0 (what both viewers do
+             with a window manager's close, minimising and the pointer is in input_table.py)
   resize     a new window size reaches the projection (Wine's OpenGL trace shows glViewport for
              the new client size after the context was made current); Escape ends with 0
   no-glx     on an X server without GLX the box "ERROR" owned by the window says
@@ -29,6 +28,9 @@ SCENARIO is one of:
              one of them missing or corrupt: the first frames and later frames show what the
              row says, the viewer running all the while; Escape ends with 0
   package    the zip that the build's "package" target writes (see package_checks below)
+  harness-drop
+             (MD2VIEW_EXE is drop_target.exe here) two files dropped on a window that takes
+             drops, one with a space in its name, reach it as WM_DROPFILES with their Wine paths
 
 WINE_TEMPLATE is the Wine prefix every run copies (made on first use). The text is read against
 the glyphs of the font.tga beside the program. MD2VIEW_E2E_SHOTS, when set, names a folder that
@@ -51,6 +53,7 @@ from harness import TestFailure, wait_until  # noqa: E402
 FAULT_CASES = os.path.join(HERE, "fault_cases.txt")
 STEP_SECONDS = 30.0
 RATE_LINE = re.compile(r"FPS: (\d+\.\d)")
+LATER_FRAMES = 100
 
 
 class Scenario:
@@ -132,7 +135,9 @@ def wait_for_model(scenario, run, step, kind):
     try:
         wait_until(f"the {kind} model", drawn, timeout=STEP_SECONDS, interval=0.1)
     except TestFailure:
-        pass
+        # Timed out: the last picture's faults say why. Anything else ends the scenario.
+        if "shot" not in seen or not harness.running(run.program):
+            raise
     keep_shot(scenario, seen["shot"], step)
     check_model(scenario, seen["shot"], step, kind)
     return seen["shot"]
@@ -155,15 +160,6 @@ def scenario_alt_f4(scenario):
     with run_viewer(scenario) as run:
         harness.perform(run.display, run.window, ("key", "alt+F4"))
         harness.expect_status(run.program, 0, "Alt+F4")
-
-
-def scenario_wm_close(scenario):
-    with run_viewer(scenario, window_manager=True) as run:
-        wait_for_text(scenario, run, "before-close", os.path.join(scenario.bin, "font.tga"))
-        harness.perform(run.display, run.window, ("close",))
-        harness.expect_status(run.program, 0, "the window manager's close")
-        if harness.window_exists(run.display, run.window):
-            raise TestFailure("the window is still there after the program ended")
 
 
 def viewport_line(width, height):
@@ -325,8 +321,8 @@ def place_asset(source, name, how, folder):
 
 def scenario_fault(scenario, row):
     """The first frames must show what the row expects, and so must later ones (a new frame
-    rate measured, 21 frames on; without text, frames some time later), the viewer running
-    all the while."""
+    rate measured, 21 frames on; without text, LATER_FRAMES buffer swaps on), the viewer
+    running all the while."""
     model, skin, font_how, shown, text = row
     font = os.path.join(scenario.bin, "font.tga")
     with tempfile.TemporaryDirectory(prefix="md2view_fault_") as folder:
@@ -334,16 +330,19 @@ def scenario_fault(scenario, row):
             shutil.copy(os.path.join(scenario.bin, name), folder)
         for name, how in (("tris.md2", model), ("base.tga", skin), ("font.tga", font_how)):
             place_asset(os.path.join(scenario.bin, name), name, how, folder)
-        with run_viewer(scenario, exe=os.path.join(folder, os.path.basename(scenario.exe))) as run:
+        with run_viewer(scenario, exe=os.path.join(folder, os.path.basename(scenario.exe)),
+                        debug="-all,+wgl", keep="wglSwapBuffers") as run:
             if text:
                 shot, lines = wait_for_text(scenario, run, "first", font)
                 check_model(scenario, shot, "first", shown)
                 shot, _ = wait_for_text(scenario, run, "later", font, unlike=lines[1])
             else:
                 wait_for_model(scenario, run, "first", shown)
-                # Nothing on the screen counts frames here: the picture stays as it was for
-                # some seconds of drawing, the viewer running and its window there throughout.
-                harness.sleep_while_running(run.program, 2.0)
+                # Nothing on the screen counts frames here: Wine's log of each buffer swap does.
+                presented = len(run.program.lines)
+                wait_until(f"{LATER_FRAMES} more frames presented",
+                           lambda: shoot(scenario, run, "later") and
+                           len(run.program.lines) >= presented + LATER_FRAMES, interval=0.1)
                 shot = shoot(scenario, run, "later")
                 keep_shot(scenario, shot, "later")
                 lines = harness.read_lines(shot, harness.glyph_cells(font))
@@ -354,10 +353,28 @@ def scenario_fault(scenario, row):
             press_escape(run)
 
 
+def scenario_harness_drop(scenario):
+    with tempfile.TemporaryDirectory(prefix="md2view_drop_") as folder:
+        paths = [os.path.join(folder, name) for name in ("tris.md2", "a skin.tga")]
+        for path in paths:
+            open(path, "wb").close()
+        with run_viewer(scenario, title="drop target") as run:
+            harness.perform(run.display, run.window, ("drop", paths, (40, 30)))
+            expected = ["dropped Z:" + path.replace("/", "\\") for path in paths]
+            try:
+                wait_until("the dropped paths on stderr",
+                           lambda: run.program.lines[:len(expected)] == expected)
+            except TestFailure as failure:
+                raise TestFailure(f"{failure}: expected {expected}, the window printed "
+                                  f"{run.program.lines}")
+            press_escape(run)
+
+
 SCENARIOS = {"window": scenario_window, "alt-f4": scenario_alt_f4,
-             "wm-close": scenario_wm_close, "minimise": scenario_minimise,
+             "minimise": scenario_minimise,
              "resize": scenario_resize, "no-glx": scenario_no_glx,
-             "picture": scenario_picture, "text-after-resize": scenario_text_after_resize}
+             "picture": scenario_picture, "text-after-resize": scenario_text_after_resize,
+             "harness-drop": scenario_harness_drop}
 
 
 def main(argv):

@@ -22,9 +22,10 @@ SHIPPED = ["md2view.exe", "font.dll", "tga.dll", "tris.md2", "base.tga", "font.t
            "README.txt"]
 SHIPPED_DLLS = ["font.dll", "tga.dll"]
 # The dlls of Windows itself that the viewer and its libraries may import: the window, device
-# and OpenGL services and the C library every Windows ships.
+# and OpenGL services, the shell's (the command line split into arguments, dropped files) and
+# the C library every Windows ships.
 SYSTEM_DLLS = ["kernel32.dll", "user32.dll", "gdi32.dll", "opengl32.dll", "glu32.dll",
-               "msvcrt.dll"]
+               "shell32.dll", "msvcrt.dll"]
 
 
 def build_zip(cmake, build_dir, zip_path):

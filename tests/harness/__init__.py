@@ -27,6 +27,10 @@ Input, every one also a row for `perform(display, window, row)`:
   ("minimise",) / ("restore",)  through the window manager, or its WM_STATE change without one
   ("close",)                  the window manager's close (_NET_CLOSE_WINDOW), or without a
                               window manager the WM_DELETE_WINDOW message it would send
+  ("drop", [PATH...], (x, y)) the files dropped at that point through XDND, as a file manager
+                              drops them; fails unless the window takes and finishes the drop
+                              (xdnd.drop_files tells what happened without failing)
+tests/e2e/input_table.py runs one table of such rows for both viewers.
 Programs (program.py): `native()` and `wine(prefix)` make a Runner, a command prefix and an
 environment; `launch(display, runner, command, cwd, keep=REGEX)` starts one whose stderr is
 collected on a thread (only lines matching `keep`, when given); `log(program)`,
@@ -58,3 +62,4 @@ from .wine import ensure_template, prepared_prefix, start_wine, stop_wine
 from .pictures import save_picture
 from .program import sleep_while_running
 from .viewer import ViewerRun, is_windows_program, viewer_run
+from .xdnd import DropResult, drop_files

@@ -232,9 +232,19 @@ def _close(display, window):
                              ["WM_DELETE_WINDOW", 0])
 
 
+def _drop(display, window, paths, at=(10, 10)):
+    """Drops the files on the window through XDND (see xdnd.py); fails unless the window
+    accepts and finishes the drop."""
+    from .xdnd import drop_files
+    result = drop_files(display.name, window, [os.path.abspath(p) for p in paths], at)
+    if not (result.accepted and result.finished):
+        raise TestFailure(f"the window did not take the drop of {paths}: {result}")
+
+
 ACTIONS = {"key": _key, "key_down": _key_down, "key_up": _key_up, "move": _move,
            "press": _press, "release": _release, "drag": _drag, "wheel": _wheel,
-           "resize": _resize, "minimise": _minimise, "restore": _restore, "close": _close}
+           "resize": _resize, "minimise": _minimise, "restore": _restore, "close": _close,
+           "drop": _drop}
 
 
 def perform(display, window, row):

@@ -63,7 +63,8 @@ def environment(display, runner, extra=None):
 def _collect(program, stream, keep):
     pattern = re.compile(keep) if keep else None
     for raw in stream:
-        line = raw.decode(errors="replace").rstrip("\n")
+        # Windows programs end their lines with CR LF.
+        line = raw.decode(errors="replace").rstrip("\r\n")
         if pattern is None or pattern.search(line):
             program.lines.append(line)
     stream.close()

@@ -22,6 +22,9 @@ CELL = 16
 ADVANCE = 9
 LINE_BOTTOMS = (16, 0)
 TEXT_ROWS = 32           # the two lines at the bottom of the window
+# Above them the viewer may show its status line and a reason line, up to this many cells long.
+VIEWER_LINES = 2
+VIEWER_CELLS = 64
 CELLS_READ = 24          # per line: as far as the longest expected line and well beyond
 PRINTABLE = range(32, 127)
 
@@ -137,11 +140,12 @@ def _read_cell(spans, cells):
     return "?"
 
 
-def read_lines(shot, cells):
-    """[error line, frame-rate line] as they stand at the lower left of the shot."""
+def read_lines(shot, cells, bottoms=LINE_BOTTOMS, cells_read=CELLS_READ):
+    """[error line, frame-rate line] as they stand at the lower left of the shot; with
+    `bottoms`, the lines whose lower edges stand that many pixels above the bottom."""
     return ["".join(_read_cell(_screen_cell(shot, bottom, i), cells)
-                    for i in range(CELLS_READ)).rstrip(" ")
-            for bottom in LINE_BOTTOMS]
+                    for i in range(cells_read)).rstrip(" ")
+            for bottom in bottoms]
 
 
 # Colours of the sample's skin as the light leaves them on the screen.
@@ -162,18 +166,21 @@ def _is_grey(r, g, b):
 
 
 def _picture_pixels(shot):
-    """(x, y, r, g, b) of every lit pixel outside the block where the text may stand."""
+    """(x, y, r, g, b) of every lit pixel outside the block where the text may stand: the two
+    lines, and above them the viewer's status and reason lines, which run farther right."""
     width, height, rgb = shot.width, shot.height, shot.rgb
     text_top = height - LINE_BOTTOMS[0] - CELL
     text_right = CELLS_READ * ADVANCE
+    viewer_top = text_top - VIEWER_LINES * CELL
+    viewer_right = VIEWER_CELLS * ADVANCE
     lit = []
     for y in range(height):
-        in_text_rows = y >= text_top
+        right = text_right if y >= text_top else viewer_right if y >= viewer_top else 0
         row = 3 * y * width
         for x in range(width):
             i = row + 3 * x
             r, g, b = rgb[i], rgb[i + 1], rgb[i + 2]
-            if (r > LIT or g > LIT or b > LIT) and not (in_text_rows and x < text_right):
+            if (r > LIT or g > LIT or b > LIT) and x >= right:
                 lit.append((x, y, r, g, b))
     return lit
 

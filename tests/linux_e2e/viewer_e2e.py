@@ -4,7 +4,8 @@ that holds the assets a case chooses (the viewer reads them by bare name from it
 directory).
 
 usage: viewer_e2e.py CASE MD2VIEW ASSET_FOLDER WORK_FOLDER
-CASE is one of: window, close, resize, resizes, escape_held, assets, faults, failures. Screenshots are left in WORK_FOLDER.
+CASE is one of: window, close, resize, resizes, escape_held, assets, faults, failures, drop.
+Screenshots are left in WORK_FOLDER.
 
 Screenshots are compared with tests/reference/scene_640x480.png, the scene's first frame drawn
 off screen: a pixel matches when no channel is more than 6 levels off, and 99.5 % of the pixels
@@ -483,9 +484,30 @@ def case_failures(display, md2view, assets, work):
                 check(err.startswith(message), f"{what}: stderr {err!r}")
 
 
+def case_drop(display, md2view, assets, work):
+    """Files dropped on the window as a file manager drops them (XDND): the window accepts the
+    drop, asks for the list of files and finishes it, the viewer keeps drawing, and Escape then
+    ends it with status 0."""
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        viewer = Viewer(display, md2view, folder)
+        try:
+            first = shoot_after_measurement(viewer, os.path.join(work, "drop-before.png"))
+            result = harness.drop_files(display.name, viewer.window,
+                                [os.path.join(folder, "tris.md2"), os.path.join(folder, "a b")],
+                                at=(320, 240))
+            check(result.accepted and result.requested and result.finished,
+                  f"the drop was not taken whole: {result}")
+            keeps_drawing(viewer, os.path.join(work, "drop-after.png"), first)
+            escape_ends_it(display, viewer, "after a drop")
+        finally:
+            viewer.kill()
+
+
 CASES = {"window": case_window, "close": case_close, "resize": case_resize,
          "resizes": case_resizes,
-         "escape_held": case_escape_held, "assets": case_assets, "faults": case_faults, "failures": case_failures}
+         "escape_held": case_escape_held, "assets": case_assets, "faults": case_faults, "failures": case_failures,
+         "drop": case_drop}
 
 
 def main():

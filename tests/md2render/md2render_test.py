@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """md2render as a program: the sample's picture against tests/reference/md2render_sample.png,
 the contact sheet's grid and cells, bad files, special files, failed writes, bad usage and frames
-out of range. The reader's reason for a refused file is taken from md2info --json, which reports
-what the same reader says. Built with the sanitizers, every run's leak and error reports count
-as failures, so the refusal paths are checked for leaks too.
+out of range (a --frame that is not a number names a frame: see animation_test.py). The reader's
+reason for a refused file is taken from md2info --json, which reports what the same reader says.
+Built with the sanitizers, every run's leak and error reports count as failures, so the refusal
+paths are checked for leaks too.
 
 usage: md2render_test.py MD2RENDER MD2INFO ASSET_FOLDER WORK_FOLDER
 
@@ -424,7 +425,6 @@ def test_usage(c):
         [c.model, "--colour", "-o", out_png],
         [c.model, "-o"],
         [c.model, "--skin"],
-        [c.model, "--frame", "two", "-o", out_png],
         [c.model, "--frame", "", "-o", out_png],
         [c.model, "--size", "0x10", "-o", out_png],
         [c.model, "--size", "64", "-o", out_png],

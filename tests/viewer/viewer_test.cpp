@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -358,6 +359,17 @@ TEST_F(ViewerTest, LoadingAndTheReasonLine) {
     EXPECT_EQ(app.model.header.frameTotal, 8);
 
     Drop({"walker.bin"});
+    EXPECT_EQ(app.model.header.frameTotal, 5);
+
+    // A pipe and a folder are refused by name, without waiting for a writer.
+    ASSERT_EQ(mkfifo("pipe", 0600), 0);
+    fs::create_directory("folder");
+    for (const char* odd : {"pipe", "folder", "pipe.md2"}) {
+        if (std::strcmp(odd, "pipe.md2") == 0) ASSERT_EQ(mkfifo(odd, 0600), 0);
+        Drop({odd});
+        EXPECT_EQ(std::string(app.viewer.reasonLine).rfind(std::string(odd) + ": ", 0), 0u)
+            << app.viewer.reasonLine;
+    }
     EXPECT_EQ(app.model.header.frameTotal, 5);
 
     // Dropped together, the image is the skin of the model.

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/md2info/animations.h"
 #include "tools/md2info/md2info.h"
 
 namespace {
@@ -345,6 +346,7 @@ void WriteInspectionText(const Md2Inspection& in, FILE* out) {
     }
     if (!in.loaded) return;
     TextNames(in.model, out);
+    WriteAnimationTableText(in.model, out);
     TextMeasures(in, out);
     WriteSkinReportText(in.skin, out);
     std::fprintf(out, "  warnings (%zu)\n", in.warnings.size());
@@ -376,6 +378,7 @@ void WriteInspectionJson(const Md2Inspection& in, FILE* out) {
     }
     if (in.loaded) {
         JsonNames(in.model, out);
+        WriteAnimationTableJson(in.model, out);
         JsonMeasures(in, out);
         WriteSkinReportJson(in.skin, out);
     }

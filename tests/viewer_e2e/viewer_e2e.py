@@ -1,0 +1,449 @@
+#!/usr/bin/env python3
+"""The viewers' command line, reason line, playback keys, mouse camera and drops end to end:
+one table of cases that drives either viewer (the Linux port natively, md2view.exe under Wine),
+each run on an X server of its own through the harness, its window read from screenshots.
+
+    viewer_e2e.py CASE VIEWER [--wine-template PREFIX] [--md2render MD2RENDER]
+
+VIEWER is the program in the build's bin/, beside the default assets. CASE is a name of CASES
+below. The shots of each case are kept in MD2VIEW_E2E_SHOTS (when set) as CASE-STEP.png.
+Exits 0 when every check passes, 1 with the reasons when one fails, 2 on bad usage.
+
+The viewer's extra lines stand above its two lines: the status line's lower edge 32 pixels above
+the bottom of the window, the reason line's 48.
+"""
+import argparse
+import contextlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import harness  # noqa: E402
+from harness import TestFailure, wait_until  # noqa: E402
+# The package's name `wine` is its submodule's; the runner maker is taken from where it stands.
+from harness.program import wine as wine_runner  # noqa: E402
+import xdnd  # noqa: E402
+
+STARTUP_SECONDS = 120.0
+STEP_SECONDS = 30.0
+STATUS_BOTTOM = 32
+REASON_BOTTOM = 48
+TEXT_ROWS = 64          # the four text lines at the bottom, left out of picture comparisons
+STATUS = re.compile(r"^(\S+)  (\d+)/(\d+)  (\S+)  ([\d.]+) fps(  paused)?$")
+# Pictures of the same drawing from two runs (or from md2render) match when no more than this
+# share of pixels is more than TOLERANCE levels off: rasterisers round edges alike run to run.
+TOLERANCE = 6
+MATCHING_SHARE = 0.995
+# A distinct picture differs from another in more than this many pixels.
+DISTINCT = 500
+
+
+class Case:
+    """What every step of a case needs."""
+
+    def __init__(self, name, viewer, template, md2render):
+        self.name = name
+        self.viewer = os.path.abspath(viewer)
+        self.bin = os.path.dirname(self.viewer)
+        self.windows = harness.is_windows_program(viewer)
+        self.template = template
+        self.md2render = md2render
+        self.cells = harness.glyph_cells(os.path.join(self.bin, "font.tga"))
+        self.checks = harness.Checks()
+
+
+@contextlib.contextmanager
+def started(case, arguments=(), cwd=None, title="OpenGL", stdout=subprocess.DEVNULL,
+            debug="-all"):
+    """The viewer running with the arguments from cwd (its own folder when None); yields
+    (display, program, window). The window is not looked for when title is None."""
+    scratch = tempfile.mkdtemp(prefix="md2view_viewer_e2e_")
+    try:
+        runner = (wine_runner(harness.prepared_prefix(case.template,
+                                                       os.path.join(scratch, "prefix")),
+                               debug)
+                  if case.windows else harness.native())
+        # Arguments reach Wine as UTF-8 only under a UTF-8 locale.
+        env = {"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+        with harness.x_server(glx=True, window_manager=False) as display:
+            try:
+                if case.windows:
+                    harness.start_wine(display, runner)
+                with harness.launch(display, runner, [case.viewer, *arguments],
+                                    cwd or case.bin, env=env, stdout=stdout) as program:
+                    window = (harness.find_window(display, program, title,
+                                                  timeout=STARTUP_SECONDS) if title else None)
+                    yield display, program, window
+            finally:
+                harness.stop_wine(runner)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+
+def shoot(case, display, window, step):
+    folder = os.environ.get("MD2VIEW_E2E_SHOTS")
+    keep = os.path.join(folder, f"{case.name}-{step}.png") if folder else None
+    return harness.screenshot(display, window, keep_as=keep)
+
+
+def lines(case, shot):
+    """(reason line, status line, error line, frame-rate line) of a shot."""
+    return harness.read_lines(shot, case.cells, bottoms=(REASON_BOTTOM, STATUS_BOTTOM, 16, 0),
+                              cells_read=60)
+
+
+def model_area(shot):
+    return harness.crop(shot, 0, 0, shot.width, shot.height - TEXT_ROWS)
+
+
+def same_picture(a, b):
+    differing, total, _ = harness.compare(model_area(a), model_area(b), TOLERANCE)
+    return differing <= (1 - MATCHING_SHARE) * total
+
+
+def distinct_picture(a, b):
+    differing, _, _ = harness.compare(model_area(a), model_area(b), TOLERANCE)
+    return differing > DISTINCT
+
+
+def settled(case, display, window, step, want, what):
+    """The first shot for which want(shot, lines) holds; fails after STEP_SECONDS with what."""
+    seen = {}
+
+    def look():
+        shot = shoot(case, display, window, step)
+        text = lines(case, shot)
+        seen["text"] = text
+        return shot if want(shot, text) else None
+    try:
+        return wait_until(what, look, timeout=STEP_SECONDS, interval=0.2)
+    except TestFailure as failure:
+        raise TestFailure(f"{failure}; the lines read {seen.get('text')!r}")
+
+
+def drawing(shot, text):
+    """The viewer has drawn at least one measured frame."""
+    return text[2] == "no error" and text[3].startswith("FPS: ")
+
+
+def status_of(text):
+    match = STATUS.match(text[1])
+    return match.groups() if match else None
+
+
+def status_is(keyframe=None, rate=None, paused=None):
+    """A settled() condition on the status line's keyframe number, rate and pause."""
+    def want(shot, text):
+        status = status_of(text)
+        return (status is not None
+                and (keyframe is None or status[1] == str(keyframe))
+                and (rate is None or status[4] == str(rate))
+                and (paused is None or (status[5] is not None) == paused))
+    return want
+
+
+def end_with_escape(display, window, program):
+    harness.press_escape(display, window)
+    harness.expect_status(program, 0)
+
+
+# Folders the cases build: a model under a folder with spaces and non-ASCII characters, its
+# skin a PCX that the file names.
+
+SPACED_FOLDER = os.path.join("models", "r\u00f6ck\u00e9t folder")
+SPACED_MODEL = "my r\u00f6cket.md2"
+
+
+def stored_skin_name(model_bytes, name):
+    """The model's bytes with its first stored skin name replaced by name."""
+    offset = int.from_bytes(model_bytes[44:48], "little", signed=True)
+    field = name.encode() + b"\0" * (64 - len(name.encode()))
+    return model_bytes[:offset] + field + model_bytes[offset + 64:]
+
+
+def build_spaced_model(case, root):
+    folder = os.path.join(root, SPACED_FOLDER)
+    os.makedirs(os.path.join(folder, "skins"))
+    with open(os.path.join(case.bin, "tris.md2"), "rb") as f:
+        data = f.read()
+    with open(os.path.join(folder, SPACED_MODEL), "wb") as f:
+        f.write(stored_skin_name(data, "skins\\rocket.pcx"))
+    subprocess.run(["convert", os.path.join(case.bin, "base.tga"), "-type", "palette",
+                    os.path.join(folder, "skins", "rocket.pcx")], check=True, timeout=60)
+    return os.path.join(SPACED_FOLDER, SPACED_MODEL)
+
+
+# The cases.
+
+def case_default_elsewhere(case):
+    """Without arguments from an empty folder: the sample and its two lines from the program's
+    folder, no status line and no reason line."""
+    with tempfile.TemporaryDirectory() as empty:
+        with started(case, cwd=empty) as (display, program, window):
+            shot = settled(case, display, window, "start", drawing, "the two lines")
+            text = lines(case, shot)
+            case.checks(text[0] == "" and text[1] == "", f"extra lines {text[:2]!r}")
+            case.checks(not harness.model_faults(shot, "textured"),
+                        f"not the textured sample: {harness.model_faults(shot, 'textured')}")
+            end_with_escape(display, window, program)
+
+
+def case_model_path(case):
+    """A model given by a path with spaces and non-ASCII characters, from another folder, its
+    PCX skin named in the file: the title names the file, the textured model, the status line
+    playing, no reason line."""
+    with tempfile.TemporaryDirectory() as root:
+        model = build_spaced_model(case, root)
+        with started(case, [model], cwd=root, title=re.escape(SPACED_MODEL)) as (
+                display, program, window):
+            shot = settled(case, display, window, "start",
+                           lambda s, t: drawing(s, t) and status_of(t), "the status line")
+            status = status_of(lines(case, shot))
+            case.checks(status[4] == "10" and status[5] is None, f"status {status}")
+            case.checks(lines(case, shot)[0] == "", f"reason line {lines(case, shot)[0]!r}")
+            faults = harness.model_faults(shot, "textured")
+            case.checks(not faults, f"not textured: {faults}")
+            end_with_escape(display, window, program)
+
+
+def case_skin_option(case):
+    """--skin with a PNG for a model whose folder holds no skin: textured; a --skin that cannot
+    be used is named on the reason line and the model is drawn untextured."""
+    with tempfile.TemporaryDirectory() as root:
+        # The stored name is one found nowhere, in this folder or above it.
+        with open(os.path.join(case.bin, "tris.md2"), "rb") as f:
+            data = f.read()
+        with open(os.path.join(root, "alone.md2"), "wb") as f:
+            f.write(stored_skin_name(data, "md2view-e2e-no-such-skin.tga"))
+        subprocess.run(["convert", os.path.join(case.bin, "base.tga"),
+                        os.path.join(root, "painted.png")], check=True, timeout=60)
+        with started(case, ["alone.md2", "--skin", "painted.png"], cwd=root,
+                     title="alone.md2") as (display, program, window):
+            shot = settled(case, display, window, "png", drawing, "the two lines")
+            faults = harness.model_faults(shot, "textured")
+            case.checks(not faults, f"--skin painted.png: {faults}")
+            end_with_escape(display, window, program)
+        with started(case, ["alone.md2", "--skin", "absent.png"], cwd=root,
+                     title="alone.md2") as (display, program, window):
+            shot = settled(case, display, window, "absent",
+                           lambda s, t: drawing(s, t) and t[0].startswith("absent.png: "),
+                           "the reason line naming absent.png")
+            faults = harness.model_faults(shot, "untextured")
+            case.checks(not faults, f"--skin absent.png: {faults}")
+            end_with_escape(display, window, program)
+
+
+def case_refused_model(case):
+    """A model that cannot be used: the reason line names it in the reader's words, nothing is
+    drawn, the viewer keeps running; Escape ends it with 0."""
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, "broken.md2"), "wb") as f:
+            f.write(b"IDP2" + b"\x08\x00\x00\x00" + b"\x00" * 20)
+        with started(case, ["broken.md2"], cwd=root, title="broken.md2") as (
+                display, program, window):
+            shot = settled(case, display, window, "refused",
+                           lambda s, t: drawing(s, t) and t[0].startswith("broken.md2: "),
+                           "the reason line naming broken.md2")
+            text = lines(case, shot)
+            case.checks(len(text[0]) > len("broken.md2: ") + 3, f"no reason in {text[0]!r}")
+            case.checks(text[1] == "no model", f"status {text[1]!r}")
+            faults = harness.model_faults(shot, "absent")
+            case.checks(not faults, f"something drawn: {faults}")
+            time.sleep(1)
+            case.checks(harness.running(program), "the viewer ended")
+            end_with_escape(display, window, program)
+
+
+def case_usage(case):
+    """--help and --version end with 0, bad usage with 2; on Linux the text goes to stdout or
+    stderr, on Windows into a box titled md2view that the user closes."""
+    rows = [(["--help"], 0, "usage: md2view [MODEL] [--skin IMAGE]"),
+            (["--version"], 0, "md2view "),
+            (["--frame", "3"], 2, "md2view: unknown option '--frame'"),
+            (["tris.md2", "--skin"], 2, "md2view: missing value after '--skin'")]
+    for arguments, status, text in rows:
+        if not case.windows:
+            done = subprocess.run([case.viewer, *arguments], capture_output=True, timeout=30,
+                                  cwd=case.bin)
+            out = (done.stdout if status == 0 else done.stderr).decode()
+            case.checks(done.returncode == status, f"{arguments}: status {done.returncode}")
+            case.checks(out.startswith(text), f"{arguments}: printed {out!r}")
+            if status == 2:
+                case.checks("usage: md2view" in out, f"{arguments}: no usage in {out!r}")
+            continue
+        # Wine's message-box channel logs the text of every box it shows.
+        with started(case, arguments, title="md2view", debug="-all,+msgbox") as (
+                display, program, window):
+            wait_until(f"{arguments}: the box's text in the log",
+                       lambda: text in harness.log(program), timeout=STEP_SECONDS)
+            harness.perform(display, window, ("key", "Return"))
+            harness.expect_status(program, status)
+
+
+def step_keys(display, window, *keys):
+    for key in keys:
+        harness.perform(display, window, ("key", key))
+
+
+def case_keys(case):
+    """Without arguments, then keys: Right pauses on frame 1 (md2render's frame 1 on Linux),
+    Left returns to the start picture, W draws the edges and W again the picture, + and -
+    change the rate, Down chooses another animation from its first frame, Space plays."""
+    with tempfile.TemporaryDirectory() as root:
+        with started(case) as (display, program, window):
+            start = settled(case, display, window, "start", drawing, "the two lines")
+            case.checks(lines(case, start)[1] == "", "a status line before any key")
+            step_keys(display, window, "Right")
+            right = settled(case, display, window, "right", status_is(2, paused=True),
+                            "the status line on keyframe 2, paused")
+            case.checks(distinct_picture(right, start), "Right did not change the picture")
+            if case.md2render:
+                reference = os.path.join(root, "frame1.png")
+                subprocess.run([case.md2render, os.path.join(case.bin, "tris.md2"), "--skin",
+                                os.path.join(case.bin, "base.tga"), "--frame", "1",
+                                "-o", reference], check=True, timeout=60)
+                case.checks(same_picture(right, harness.read_picture(reference)),
+                            "after Right the picture is not md2render's frame 1")
+            step_keys(display, window, "Left")
+            left = settled(case, display, window, "left", status_is(1), "keyframe 1 after Left")
+            case.checks(same_picture(left, start), "Left did not return to the start picture")
+            step_keys(display, window, "w")
+            wire = settled(case, display, window, "wireframe",
+                           lambda s, t: drawing(s, t) and distinct_picture(s, start),
+                           "a wireframe picture")
+            case.checks(harness.lit_pixels(model_area(wire), 24) !=
+                        harness.lit_pixels(model_area(start), 24), "W drew the same")
+            step_keys(display, window, "w")
+            settled(case, display, window, "filled", lambda s, t: same_picture(s, start),
+                    "the filled picture after W again")
+            step_keys(display, window, "plus")
+            settled(case, display, window, "faster", status_is(rate=20), "20 fps after +")
+            step_keys(display, window, "minus", "minus")
+            settled(case, display, window, "slower", status_is(rate=5), "5 fps after - -")
+            step_keys(display, window, "Right", "Down")
+            settled(case, display, window, "down", status_is(1), "keyframe 1 after Down")
+            step_keys(display, window, "space")
+            settled(case, display, window, "playing", status_is(paused=False),
+                    "playing after Space")
+            end_with_escape(display, window, program)
+
+
+def centre(box):
+    return ((box[0] + box[2]) / 2, (box[1] + box[3]) / 2)
+
+
+def case_mouse(case):
+    """Without arguments, then the mouse: a left drag turns the model, R returns to the start
+    picture; the wheel away from the user makes it larger; a right drag moves it with the
+    pointer; F puts the middle of the model's bounds near the window's middle."""
+    with started(case) as (display, program, window):
+        start = settled(case, display, window, "start", drawing, "the two lines")
+        start_box = harness.lit_box(model_area(start), 24)
+        harness.perform(display, window, ("drag", (320, 200), (420, 200), 1))
+        settled(case, display, window, "turned", lambda s, t: distinct_picture(s, start),
+                "a turned model after a left drag")
+        step_keys(display, window, "r")
+        settled(case, display, window, "reset", lambda s, t: same_picture(s, start),
+                "the start picture after R")
+        harness.perform(display, window, ("wheel", 2))
+        nearer = settled(case, display, window, "nearer",
+                         lambda s, t: distinct_picture(s, start), "a change after the wheel")
+        box = harness.lit_box(model_area(nearer), 24)
+        case.checks(box[3] - box[1] > start_box[3] - start_box[1],
+                    f"the wheel away did not enlarge the model: {start_box} to {box}")
+        step_keys(display, window, "r")
+        settled(case, display, window, "reset2", lambda s, t: same_picture(s, start),
+                "the start picture after R")
+        harness.perform(display, window, ("drag", (300, 200), (360, 200), 3))
+        moved = settled(case, display, window, "moved",
+                        lambda s, t: distinct_picture(s, start), "a change after a right drag")
+        box = harness.lit_box(model_area(moved), 24)
+        shift = centre(box)[0] - centre(start_box)[0]
+        case.checks(40 < shift < 80, f"a right drag of 60 pixels moved the model by {shift}")
+        step_keys(display, window, "f")
+        framed = settled(case, display, window, "framed",
+                         lambda s, t: distinct_picture(s, moved), "a change after F")
+        box = harness.lit_box(harness.crop(framed, 0, 0, framed.width, framed.height), 24)
+        # The text rows hold nothing of the framed model's middle; its box is taken whole.
+        middle = centre(harness.lit_box(model_area(framed), 24))
+        case.checks(abs(middle[0] - framed.width / 2) < 0.1 * framed.width,
+                    f"after F the model's middle stands at {middle[0]} across")
+        case.checks(box[3] - box[1] > 0.5 * framed.height,
+                    f"after F the model fills {box[3] - box[1]} rows of {framed.height}")
+        end_with_escape(display, window, program)
+
+
+def drop(case, display, window, paths):
+    """Drops the files on the window as a file manager does, through an XDND drag: GLFW hands
+    it to the drop callback, Wine to the window as WM_DROPFILES."""
+    xdnd.drop_files(display.name, window, [os.path.abspath(p) for p in paths])
+
+
+def case_drops(case):
+    """Dropped files: a refused model leaves the sample and names itself on the reason line; a
+    dropped model replaces the sample and clears the line; a dropped image replaces the skin."""
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, "broken.md2"), "wb") as f:
+            f.write(b"not a model")
+        model = os.path.join(root, build_spaced_model(case, root))
+        with started(case) as (display, program, window):
+            start = settled(case, display, window, "start", drawing, "the two lines")
+            drop(case, display, window, [os.path.join(root, "broken.md2")])
+            refused = settled(case, display, window, "refused",
+                              lambda s, t: t[0].startswith("broken.md2: "),
+                              "the reason line naming broken.md2")
+            case.checks(same_picture(refused, start), "the sample did not stay")
+            drop(case, display, window, [model])
+            settled(case, display, window, "dropped",
+                    lambda s, t: t[0] == "" and status_is(paused=False)(s, t),
+                    "the reason line cleared and the dropped model playing")
+            step_keys(display, window, "space", "Home")
+            first = settled(case, display, window, "first", status_is(1, paused=True),
+                            "keyframe 1 after Home")
+            case.checks(not harness.model_faults(first, "textured"), "the dropped model")
+            grey = os.path.join(root, "grey.png")
+            subprocess.run(["convert", "-size", "256x512", "xc:gray50", grey], check=True,
+                           timeout=60)
+            drop(case, display, window, [grey])
+            regrey = settled(case, display, window, "grey",
+                             lambda s, t: distinct_picture(s, first), "a new skin")
+            case.checks(harness.coloured_pixels(model_area(regrey), 8) < 50,
+                        "the grey skin left coloured pixels")
+            end_with_escape(display, window, program)
+
+
+CASES = {
+    "default-elsewhere": case_default_elsewhere,
+    "model-path": case_model_path,
+    "skin-option": case_skin_option,
+    "refused-model": case_refused_model,
+    "usage": case_usage,
+    "keys": case_keys,
+    "mouse": case_mouse,
+    "drops": case_drops,
+}
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("viewer")
+    parser.add_argument("--wine-template")
+    parser.add_argument("--md2render")
+    options = parser.parse_args(argv[1:])
+    case = Case(options.case, options.viewer, options.wine_template, options.md2render)
+    try:
+        CASES[options.case](case)
+    except TestFailure as failure:
+        case.checks(False, str(failure))
+    return case.checks.report(f"{options.case} on {os.path.basename(options.viewer)}")
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))
