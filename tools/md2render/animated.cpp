@@ -172,6 +172,11 @@ struct ColorCount {
 
 int Channel(uint16_t key, int channel) { return (key >> (10 - 5 * channel)) & 31; }
 
+// A pixel's colour at 5 bits a channel.
+uint16_t ColorKey(const unsigned char* px) {
+    return uint16_t(((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3));
+}
+
 struct Box {
     int begin;
     int end;  // a range of the colour list
@@ -201,13 +206,7 @@ int WidestChannel(const std::vector<ColorCount>& colors, const Box& box, int* sp
 void QuantizeFrame(const unsigned char* rgba, int pixelCount, FramePalette* palette,
                    uint8_t* indices) {
     std::vector<uint32_t> histogram(32768, 0);
-    std::vector<uint16_t> keys(size_t(pixelCount > 0 ? pixelCount : 0));
-    for (int p = 0; p < pixelCount; ++p) {
-        const unsigned char* px = rgba + 4 * size_t(p);
-        const uint16_t key = uint16_t(((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3));
-        keys[size_t(p)] = key;
-        ++histogram[key];
-    }
+    for (int p = 0; p < pixelCount; ++p) ++histogram[ColorKey(rgba + 4 * size_t(p))];
     std::vector<ColorCount> colors;
     for (uint32_t key = 0; key < 32768; ++key)
         if (histogram[key]) colors.push_back(ColorCount{uint16_t(key), histogram[key]});
@@ -264,7 +263,7 @@ void QuantizeFrame(const unsigned char* rgba, int pixelCount, FramePalette* pale
         for (int c = 0; c < 3; ++c)
             palette->rgb[3 * b + size_t(c)] = uint8_t((sum[c] * 8 + pixels * 4) / pixels);
     }
-    for (int p = 0; p < pixelCount; ++p) indices[p] = indexOfKey[keys[size_t(p)]];
+    for (int p = 0; p < pixelCount; ++p) indices[p] = indexOfKey[ColorKey(rgba + 4 * size_t(p))];
 }
 
 int BeginAnimated(AnimatedEncoder* encoder, AnimatedFormat format, int width, int height,
