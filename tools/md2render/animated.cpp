@@ -10,10 +10,28 @@
 
 namespace {
 
+// The encoded bytes collect in blocks of this size, each allocated once at its full size, and
+// are joined once at the end. giflib hands them over a sub-block (at most 255 bytes) at a time;
+// with one array doubling as it grew, the sanitize build's LeakSanitizer (GCC 12 on this
+// system) crashed in its scan of thread-local storage at exit, depending on the file's size.
+// Whole blocks also copy each byte only once before the join.
+constexpr size_t kGifBlockBytes = size_t(1) << 20;
+
 // giflib writes through this callback; the bytes collect in the encoder.
 int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* encoder = static_cast<AnimatedEncoder*>(gif->UserData);
-    encoder->gifBytes.insert(encoder->gifBytes.end(), data, data + length);
+    std::vector<std::vector<uint8_t>>& blocks = encoder->gifBlocks;
+    for (int done = 0; done < length;) {
+        if (blocks.empty() || blocks.back().size() == kGifBlockBytes) {
+            blocks.emplace_back();
+            blocks.back().reserve(kGifBlockBytes);
+        }
+        std::vector<uint8_t>& block = blocks.back();
+        const int room = int(kGifBlockBytes - block.size());
+        const int take = length - done < room ? length - done : room;
+        block.insert(block.end(), data + done, data + done + take);
+        done += take;
+    }
     return length;
 }
 
@@ -99,7 +117,13 @@ int FinishGif(AnimatedEncoder* encoder, std::vector<uint8_t>* bytes, std::string
         *reason = GifReason("the end", error);
         return 0;
     }
-    bytes->swap(encoder->gifBytes);
+    size_t total = 0;
+    for (const std::vector<uint8_t>& block : encoder->gifBlocks) total += block.size();
+    bytes->clear();
+    bytes->reserve(total);
+    for (const std::vector<uint8_t>& block : encoder->gifBlocks)
+        bytes->insert(bytes->end(), block.begin(), block.end());
+    encoder->gifBlocks.clear();
     return 1;
 }
 
@@ -298,5 +322,5 @@ void AbandonAnimated(AnimatedEncoder* encoder) {
         WebPAnimEncoderDelete(encoder->webp);
         encoder->webp = nullptr;
     }
-    encoder->gifBytes.clear();
+    encoder->gifBlocks.clear();
 }
