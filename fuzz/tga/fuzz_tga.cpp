@@ -3,8 +3,9 @@
 // largest side a context allows, once within a small one, which shrinks it). Besides crashes,
 // leaks and out-of-bounds accesses, which the sanitizers catch, it checks what comes back:
 // - a refusal leaves the image empty and gives a reason;
-// - a decoded image has the width and height of the file's header, 1 to kTgaMaxSide each, and
-//   width * height * 4 bytes of addressable pixels;
+// - a decoded image has the width and height of the file's header, 1 to kTgaMaxSide each,
+//   within the pixel budget for the bytes it came from, and width * height * 4 bytes of
+//   addressable pixels;
 // - a fitted image has the sides PowerOfTwoSide gives and pixels for all of them.
 // A failed check aborts, which libFuzzer and the replay both report as a crash.
 #include <cstddef>
@@ -14,6 +15,7 @@
 
 #include <sanitizer/asan_interface.h>
 
+#include "tga/image_decode.h"
 #include "tga/tga_decode.h"
 #include "tga/tga_scale.h"
 
@@ -67,6 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(image.width >= 1 && image.width <= kTgaMaxSide && image.height >= 1 &&
                 image.height <= kTgaMaxSide,
             "the decoded sides are outside 1 to kTgaMaxSide");
+    Require(ImageWithinBudget(image.width, image.height, size) == 1,
+            "a decoded image is over the pixel budget");
     RequirePixelsFor(image);
 
     CheckFit(&image, kTgaMaxSide);
