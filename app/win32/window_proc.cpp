@@ -71,6 +71,17 @@ void RememberPointer(LPARAM lParam) {
     lastPointerY = GET_Y_LPARAM(lParam);
 }
 
+// A drag goes on when the pointer leaves the window: the window keeps the pointer's moves until
+// the last button is let go.
+void StartDrag(HWND window, LPARAM lParam) {
+    RememberPointer(lParam);
+    SetCapture(window);
+}
+
+void EndDrag(WPARAM buttonsStillDown) {
+    if (!(buttonsStillDown & (MK_LBUTTON | MK_RBUTTON | MK_MBUTTON))) ReleaseCapture();
+}
+
 // A move with the left button held turns the model; with the right or middle one it moves it.
 void MovePointer(WPARAM buttons, LPARAM lParam) {
     const int dx = GET_X_LPARAM(lParam) - lastPointerX;
@@ -116,7 +127,9 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
     // The viewer's inputs.
     if (message == WM_KEYDOWN && wParam != VK_ESCAPE) PressKey(wParam);
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
-        RememberPointer(lParam);
+        StartDrag(hWnd, lParam);
+    if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP)
+        EndDrag(wParam);
     if (message == WM_MOUSEMOVE) MovePointer(wParam, lParam);
     if (message == WM_MOUSEWHEEL) TurnWheel(wParam);
     if (message == WM_DROPFILES) DropFiles(reinterpret_cast<HDROP>(wParam));

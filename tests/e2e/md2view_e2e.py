@@ -11,7 +11,7 @@ SCENARIO is one of:
   alt-f4     Alt+F4 closes the window; the program ends with 0
   minimise   under a window manager, minimising reaches the projection as a 0 by 0 client area
              (Wine's OpenGL trace shows glViewport for width 0 and height 1) while the viewer
-             runs on; restored, it draws for 640 by 480 again, shows the textured rocket and
+             runs on and frames are still presented (buffer swaps in Wine's log); restored, it draws for 640 by 480 again, shows the textured rocket and
              "no error" above "FPS: " and a rate; Escape ends with 0 (what both viewers do
              with a window manager's close, minimising and the pointer is in input_table.py)
   resize     a new window size reaches the projection (Wine's OpenGL trace shows glViewport for
@@ -168,18 +168,27 @@ def viewport_line(width, height):
 
 def scenario_minimise(scenario):
     font = os.path.join(scenario.bin, "font.tga")
-    with run_viewer(scenario, window_manager=True, debug="-all,+opengl",
-                    keep=r"glViewport") as run:
+    with run_viewer(scenario, window_manager=True, debug="-all,+opengl,+wgl",
+                    keep=r"glViewport|wglSwapBuffers") as run:
         wait_for_text(scenario, run, "before", font)
         harness.perform(run.display, run.window, ("minimise",))
         # A minimised window reports a client area of 0 by 0; a zero height is taken as 1.
         harness.wait_for_log(run.program, viewport_line(0, 1))
         zero_at = len(run.program.lines)
-        harness.sleep_while_running(run.program, 0.5)
+
+        # It is still drawn and presented, frame after frame.
+        def presented_while_minimised():
+            if not harness.running(run.program):
+                raise TestFailure("the viewer ended while minimised")
+            return sum("wglSwapBuffers" in line for line in run.program.lines[zero_at:]) >= 3
+        wait_until("3 frames presented while minimised", presented_while_minimised)
+        if any(re.search(viewport_line(640, 480), line) for line in run.program.lines[zero_at:]):
+            raise TestFailure("the projection went back to 640 by 480 before the restore")
+        restore_at = len(run.program.lines)
         harness.perform(run.display, run.window, ("restore",))
         wait_until("the projection for 640 by 480 after the restore",
                    lambda: any(re.search(viewport_line(640, 480), line)
-                               for line in run.program.lines[zero_at:]))
+                               for line in run.program.lines[restore_at:]))
         size = harness.window_size(run.display, run.window)
         if size != (640, 480):
             raise TestFailure(f"restored, the client area is {size[0]}x{size[1]}, not 640x480")

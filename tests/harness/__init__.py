@@ -2,16 +2,17 @@
 run script and the start-up benchmark. Put the folder above this package (tests/) on sys.path
 and `import harness`.
 
-    with harness.x_server(glx=True, window_manager=False) as display:
-        runner = harness.native()                       # or harness.wine(prefix) for an .exe
-        with harness.launch(display, runner, [exe, *arguments], cwd=folder) as viewer:
-            window = harness.find_window(display, viewer, "OpenGL")
-            harness.perform(display, window, ("key", "space"))      # any row of a table
-            harness.perform(display, window, ("drag", (10, 10), (200, 40)))
-            shot = harness.screenshot(display, window)
-            lines = harness.read_lines(shot, harness.glyph_cells(font_tga))
-            harness.press_escape(display, window)
-            harness.expect_status(viewer, 0)
+    with harness.viewer_run(exe, arguments, wine_template=PREFIX) as run:  # .exe: Wine
+        harness.perform(run.display, run.window, ("key", "space"))      # any row of a table
+        harness.perform(run.display, run.window, ("drag", (10, 10), (200, 40), 1))
+        shot = harness.screenshot(run.display, run.window)
+        lines = harness.read_lines(shot, harness.glyph_cells(font_tga))
+        harness.press_escape(run.display, run.window)
+        harness.expect_status(run.program, 0)
+
+or, piece by piece, x_server() then launch(display, native() or wine(prefix), command, cwd)
+and find_window(display, program, "OpenGL"); a Wine runner needs start_wine(display, runner)
+before its first program and stop_wine(runner) after its last.
 
 The X server (display.py): `x_server(glx, window_manager, screen)` starts a private Xvfb
 (-displayfd, -noreset) and, when asked, openbox on it; it yields a Display whose `env` holds
@@ -38,7 +39,8 @@ collected on a thread (only lines matching `keep`, when given); `log(program)`,
 `wait_exit(program)`. A program still running when its `with` block ends is killed.
 Wine (wine.py): `prepared_prefix(template, folder)` copies a prefix made once by
 `ensure_template(template)`, so that each test has a wineserver and a desktop of its own;
-`stop_wine(prefix)` ends that wineserver.
+`start_wine(display, runner)` starts its wineserver and services on the display with no pipe
+to the test, `stop_wine(runner)` ends them.
 Pictures (pictures.py): Picture records, `read_picture`, `compare`, `lit_pixels`,
 `coloured_pixels`, `lit_box`, `crop`; screen.py: `screenshot(display, window, keep_as=None)`,
 `glyph_cells(font_tga)`, `read_lines(shot, cells)` (the error line and the frame-rate line at

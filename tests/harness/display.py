@@ -109,10 +109,10 @@ def find_window(display, program, title, timeout=STEP_SECONDS, visible=True):
 
     # A harness Program, or a plain Popen of a caller that starts its program itself.
     process = getattr(program, "process", program)
-    tail = program.tail() if hasattr(program, "tail") else ""
 
     def look():
         if process is not None and process.poll() is not None:
+            tail = program.tail() if hasattr(program, "tail") else ""
             raise TestFailure(f"the program ended (status {process.returncode}) before "
                               f"a window {title!r} appeared; its log: {tail!r}")
         found = run(display, *arguments, "--name", f"^{title}$", check=False).split()

@@ -368,6 +368,16 @@ void WINAPI StandInDragFinish(HDROP drop) {
     RecordAddition("DragFinish", {HandleName(drop)});
 }
 
+HWND WINAPI StandInSetCapture(HWND window) {
+    RecordAddition("SetCapture", {HandleName(window)});
+    return nullptr;
+}
+
+BOOL WINAPI StandInReleaseCapture() {
+    RecordAddition("ReleaseCapture");
+    return TRUE;
+}
+
 void ResizeView(int width, int height) {
     Record("ResizeView", {std::to_string(width), std::to_string(height)});
 }

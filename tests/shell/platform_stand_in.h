@@ -134,6 +134,8 @@ BOOL WINAPI StandInSetWindowTextW(HWND window, LPCWSTR text);
 void WINAPI StandInDragAcceptFiles(HWND window, BOOL accept);
 UINT WINAPI StandInDragQueryFileW(HDROP drop, UINT index, LPWSTR file, UINT size);
 void WINAPI StandInDragFinish(HDROP drop);
+HWND WINAPI StandInSetCapture(HWND window);
+BOOL WINAPI StandInReleaseCapture();
 
 #define RegisterClassA StandInRegisterClassA
 #define LoadIconA StandInLoadIconA
@@ -171,3 +173,5 @@ void WINAPI StandInDragFinish(HDROP drop);
 #define DragAcceptFiles StandInDragAcceptFiles
 #define DragQueryFileW StandInDragQueryFileW
 #define DragFinish StandInDragFinish
+#define SetCapture StandInSetCapture
+#define ReleaseCapture StandInReleaseCapture

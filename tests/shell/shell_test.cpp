@@ -544,6 +544,17 @@ TEST_F(ViewerShellTest, WindowProcedureTranslatesInputs) {
     }
 }
 
+// A press captures the pointer for the drag; letting go of the last button held releases it.
+TEST_F(ViewerShellTest, DragsKeepThePointer) {
+    WndProc(standInWindow, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
+    WndProc(standInWindow, WM_RBUTTONDOWN, MK_LBUTTON | MK_RBUTTON, MAKELPARAM(1, 1));
+    WndProc(standInWindow, WM_LBUTTONUP, MK_RBUTTON, MAKELPARAM(1, 1));
+    EXPECT_EQ(standIn.additions, Trace({"SetCapture(window)", "SetCapture(window)"}));
+    WndProc(standInWindow, WM_RBUTTONUP, 0, MAKELPARAM(1, 1));
+    EXPECT_EQ(standIn.additions,
+              Trace({"SetCapture(window)", "SetCapture(window)", "ReleaseCapture()"}));
+}
+
 TEST_F(ViewerShellTest, DroppedFilesGoToTheViewerAsOneDrop) {
     standIn.droppedFiles = {L"C:\\models\\tank.md2", L"C:\\skins\\\u00e9t\u00e9.pcx"};
     const HDROP drop = StandInHandle<HDROP>(0x7007);

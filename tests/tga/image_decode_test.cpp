@@ -57,7 +57,7 @@ TEST(DecodeImage, ThePngSourcesShowThePicture) {
 struct SameAs {
     const char* file;
     const char* source;  // the PNG it was made from
-    int tolerance;       // per channel; 0 but for the lossy JPEG
+    int tolerance;       // per channel; 0 but for the lossy JPEGs
     ImageFormat format;
 };
 
@@ -73,6 +73,8 @@ const SameAs kSameAs[] = {
     {"rgba32.bmp", "colour.png", 0, kImageBmp},
     {"colour16.png", "colour.png", 0, kImagePng},
     {"opaque.jpg", "opaque.png", 6, kImageJpeg},
+    {"progressive.jpg", "opaque.png", 6, kImageJpeg},
+    {"plasma420.jpg", "plasma.png", 48, kImageJpeg},  // chroma from 2 x 2 texels
 };
 
 void PrintTo(const SameAs& c, std::ostream* out) { *out << c.file; }

@@ -167,6 +167,14 @@ def stored_skin_name(model_bytes, name):
     return model_bytes[:offset] + field + model_bytes[offset + 64:]
 
 
+def to_image(case, path, *options):
+    """The sample's skin written to path in the format its name says. ImageMagick keeps a TGA's
+    rows in file order and only notes that they go bottom up; -auto-orient turns them upright,
+    as every image format but TGA stores them."""
+    subprocess.run(["convert", os.path.join(case.bin, "base.tga"), "-auto-orient", *options,
+                    path], check=True, timeout=60)
+
+
 def build_spaced_model(case, root):
     folder = os.path.join(root, SPACED_FOLDER)
     os.makedirs(os.path.join(folder, "skins"))
@@ -174,8 +182,7 @@ def build_spaced_model(case, root):
         data = f.read()
     with open(os.path.join(folder, SPACED_MODEL), "wb") as f:
         f.write(stored_skin_name(data, "skins\\rocket.pcx"))
-    subprocess.run(["convert", os.path.join(case.bin, "base.tga"), "-type", "palette",
-                    os.path.join(folder, "skins", "rocket.pcx")], check=True, timeout=60)
+    to_image(case, os.path.join(folder, "skins", "rocket.pcx"), "-type", "palette")
     return os.path.join(SPACED_FOLDER, SPACED_MODEL)
 
 
@@ -221,8 +228,7 @@ def case_skin_option(case):
             data = f.read()
         with open(os.path.join(root, "alone.md2"), "wb") as f:
             f.write(stored_skin_name(data, "md2view-e2e-no-such-skin.tga"))
-        subprocess.run(["convert", os.path.join(case.bin, "base.tga"),
-                        os.path.join(root, "painted.png")], check=True, timeout=60)
+        to_image(case, os.path.join(root, "painted.png"))
         with started(case, ["alone.md2", "--skin", "painted.png"], cwd=root,
                      title="alone.md2") as (display, program, window):
             shot = settled(case, display, window, "png", drawing, "the two lines")

@@ -14,9 +14,11 @@
 #   map8_rle.bmp          a run-length BMP, which ImageMagick writes for 8 bits unless told
 #                         otherwise: stb_image does not read it, and it is refused
 #   opaque.jpg            JPEG at quality 100 without chroma subsampling (close, not exact)
+#   progressive.jpg       the same, progressive: Huffman tables between its many scans
 #   plasma.png            a 48 x 32 plasma of 256 colours, so that the palette indices reach
 #                         0xC0 and up, which run-length PCX must store as runs of one
 #   plasma8_rle.pcx plasma24_rle.pcx   from plasma.png, 256 colours and 24-bit
+#   plasma420.jpg         from plasma.png, chroma at half resolution each way (close, not exact)
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -40,9 +42,11 @@ open(out + "/colour.ppm", "wb").write(b"P6\n%d %d\n255\n" % (w, h) +
                                       b"".join(p[:3] for row in rows for p in row))
 PY
 
-convert "$work/colour.pam" -depth 8 png32:colour.png
-convert "$work/colour.pam" -depth 16 png64:colour16.png
-convert "$work/colour.ppm" -depth 8 png24:opaque.png
+# PNG files without the time they were written, so that running this again changes nothing.
+png="-define png:exclude-chunks=date,time"
+convert "$work/colour.pam" -depth 8 $png png32:colour.png
+convert "$work/colour.pam" -depth 16 $png png64:colour16.png
+convert "$work/colour.ppm" -depth 8 $png png24:opaque.png
 
 convert opaque.png -type palette pcx:map8_rle.pcx
 convert opaque.png -type palette -compress None pcx:map8.pcx
@@ -54,8 +58,10 @@ convert opaque.png -type palette -compress None bmp3:map8.bmp
 convert opaque.png -type palette bmp3:map8_rle.bmp
 convert colour.png -type truecoloralpha bmp:rgba32.bmp
 
-convert -seed 7 -size 48x32 plasma:fractal -colors 256 -depth 8 png24:plasma.png
+convert -seed 7 -size 48x32 plasma:fractal -colors 256 -depth 8 $png png24:plasma.png
 convert plasma.png -type palette pcx:plasma8_rle.pcx
 convert plasma.png -type truecolor pcx:plasma24_rle.pcx
 
 convert opaque.png -quality 100 -sampling-factor 1x1 jpg:opaque.jpg
+convert opaque.png -quality 100 -sampling-factor 1x1 -interlace Plane jpg:progressive.jpg
+convert plasma.png -quality 95 -sampling-factor 2x2,1x1,1x1 jpg:plasma420.jpg
