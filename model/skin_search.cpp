@@ -16,14 +16,11 @@ namespace {
 
 const char* const kOtherExtensions[] = {".pcx", ".tga", ".png", ".jpg"};
 
-// One folder's entries, sorted by name, listed when a case-insensitive match is first needed.
-struct FolderEntry {
-    std::string name;  // as the file system spells it
-    int isDirectory;
-    int isRegularFile;
-};
+// Each folder's entry names as the file system spells them, sorted, listed when a
+// case-insensitive match is first needed there. Only the entries that match are examined
+// further, so listing a large folder costs one read of it.
 struct FolderListings {
-    std::map<std::string, std::vector<FolderEntry>> byFolder;
+    std::map<std::string, std::vector<std::string>> byFolder;
 };
 
 char AsciiLower(char c) {
@@ -73,43 +70,43 @@ std::string Utf8FromPath(const fs::path& path) {
     return path.u8string();
 }
 
-const std::vector<FolderEntry>& ListFolder(const fs::path& folder, FolderListings* listings) {
+const std::vector<std::string>& ListFolder(const fs::path& folder, FolderListings* listings) {
     const std::string key = Utf8FromPath(folder);
     auto found = listings->byFolder.find(key);
     if (found != listings->byFolder.end()) return found->second;
-    std::vector<FolderEntry>& entries = listings->byFolder[key];
+    std::vector<std::string>& names = listings->byFolder[key];
     std::error_code ec;
     fs::directory_iterator it(folder, ec);
     const fs::directory_iterator end;
     while (!ec && it != end) {
-        std::error_code typeError;
-        FolderEntry entry;
-        entry.name = Utf8FromPath(it->path().filename());
-        entry.isDirectory = fs::is_directory(it->path(), typeError) ? 1 : 0;
-        entry.isRegularFile = fs::is_regular_file(it->path(), typeError) ? 1 : 0;
-        entries.push_back(entry);
+        names.push_back(Utf8FromPath(it->path().filename()));
         it.increment(ec);
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+int HasType(const fs::path& path, int wantDirectory) {
+    std::error_code ec;
+    return wantDirectory ? fs::is_directory(path, ec) : fs::is_regular_file(path, ec);
 }
 
 // One step down from folder to the entry called component: the exact name when it exists with
-// the wanted type, else the first entry that matches it ignoring case. 0 when there is neither.
+// the wanted type, else (unless listings is null: exact spelling only) the first entry that
+// matches it ignoring case. 0 when there is neither.
 int StepInto(const fs::path& folder, const std::string& component, int wantDirectory,
              FolderListings* listings, fs::path* next) {
-    std::error_code ec;
     const fs::path exact = folder / PathFromUtf8(component);
-    const int exactFits = wantDirectory ? fs::is_directory(exact, ec) : fs::is_regular_file(exact, ec);
-    if (exactFits) {
+    if (HasType(exact, wantDirectory)) {
         *next = exact;
         return 1;
     }
-    for (const FolderEntry& entry : ListFolder(folder, listings)) {
-        const int typeFits = wantDirectory ? entry.isDirectory : entry.isRegularFile;
-        if (typeFits && SameIgnoringAsciiCase(entry.name, component)) {
-            *next = folder / PathFromUtf8(entry.name);
+    if (!listings) return 0;
+    for (const std::string& name : ListFolder(folder, listings)) {
+        if (!SameIgnoringAsciiCase(name, component)) continue;
+        const fs::path candidate = folder / PathFromUtf8(name);
+        if (HasType(candidate, wantDirectory)) {
+            *next = candidate;
             return 1;
         }
     }
@@ -200,7 +197,8 @@ void AddMissing(std::vector<SkinCandidate>* list, SkinRule rule, int32_t skinInd
     list->push_back(SkinCandidate{rule, skinIndex, wanted, "", SkinOutcome::missing, reason});
 }
 
-// Every existing file the components name below any of the roots, nearest root first.
+// Every existing file the components name below any of the roots, nearest root first; with
+// listings null, in their exact spelling only.
 int AddEachRoot(std::vector<SkinCandidate>* list, SkinRule rule, int32_t skinIndex,
                 const std::string& wanted, const std::vector<std::string>& components,
                 const std::vector<fs::path>& roots, FolderListings* listings) {
@@ -226,8 +224,11 @@ void AddStoredName(std::vector<SkinCandidate>* list, const SkinName& name, int32
         AddMissing(list, SkinRule::storedName, skinIndex, cleaned, "the name is not UTF-8 text");
         return;
     }
+    // The exact spelling in every folder first: a few status queries. Folders are listed for
+    // a match ignoring case only when the exact spelling is nowhere.
     std::vector<std::string> components = SplitComponents(cleaned);
-    if (AddEachRoot(list, SkinRule::storedName, skinIndex, cleaned, components, roots, listings)) {
+    if (AddEachRoot(list, SkinRule::storedName, skinIndex, cleaned, components, roots, nullptr) ||
+        AddEachRoot(list, SkinRule::storedName, skinIndex, cleaned, components, roots, listings)) {
         return;
     }
     AddMissing(list, SkinRule::storedName, skinIndex, cleaned,
@@ -238,11 +239,14 @@ void AddStoredName(std::vector<SkinCandidate>* list, const SkinName& name, int32
     SplitExtension(components.back(), &stem, &extension);
     const std::string folderPart = cleaned.substr(0, cleaned.size() - components.back().size());
     int anyFound = 0;
-    for (const char* other : kOtherExtensions) {
-        if (SameIgnoringAsciiCase(extension, other)) continue;
-        components.back() = stem + other;
-        anyFound |= AddEachRoot(list, SkinRule::storedNameExtension, skinIndex,
-                                folderPart + components.back(), components, roots, listings);
+    for (FolderListings* folding : {static_cast<FolderListings*>(nullptr), listings}) {
+        for (const char* other : kOtherExtensions) {
+            if (anyFound && folding) break;
+            if (SameIgnoringAsciiCase(extension, other)) continue;
+            components.back() = stem + other;
+            anyFound |= AddEachRoot(list, SkinRule::storedNameExtension, skinIndex,
+                                    folderPart + components.back(), components, roots, folding);
+        }
     }
     if (!anyFound) {
         AddMissing(list, SkinRule::storedNameExtension, skinIndex, folderPart + stem + ".*",
@@ -370,12 +374,18 @@ std::vector<SkinCandidate> FindSkinCandidates(const char* modelPath, const char*
     FolderListings listings;
 
     std::vector<std::string> seen;
-    for (int32_t i = 0; skins && i < skinCount; ++i) {
+    const int32_t searched = skinCount < kSearchedSkinNames ? skinCount : kSearchedSkinNames;
+    for (int32_t i = 0; skins && i < searched; ++i) {
         const std::string cleaned = CleanStoredSkinName(skins[i]);
         // The same name twice finds the same files; it is listed once, under its first index.
         if (!cleaned.empty() && std::find(seen.begin(), seen.end(), cleaned) != seen.end()) continue;
         seen.push_back(cleaned);
         AddStoredName(&list, skins[i], i, roots, &listings);
+    }
+    if (skins && skinCount > searched) {
+        AddMissing(&list, SkinRule::storedName, searched, "",
+                   "names after the first " + std::to_string(kSearchedSkinNames) +
+                       " are not looked for (" + std::to_string(skinCount - searched) + " more)");
     }
     AddModelName(&list, modelFile, roots.front(), &listings);
     AddBesideModel(&list, SkinRule::baseTga, "base.tga", roots.front(), &listings);

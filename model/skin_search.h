@@ -5,11 +5,14 @@
 // name is cut at its NUL, `\` counts as a separator, a leading `/` or drive letter is dropped,
 // `.` and `..` are resolved as text (a `..` with nothing before it is dropped), and the result is
 // looked for relative to the model's folder and then each folder above it, since models usually
-// store paths from the game's root ("models/monsters/tank/skin.pcx"). Where a component's exact
-// case is absent, the first entry of its folder (by byte order) that matches it ignoring ASCII
-// case is taken. Only when the stored name is found in none of those folders is it looked for
-// with .pcx, .tga, .png and .jpg in place of its own extension. Then come the model's own name
-// with those four extensions, base.tga and skin.pcx, all beside the model.
+// store paths from the game's root ("models/monsters/tank/skin.pcx"). Only when the exact
+// spelling is found in none of those folders is each component matched ignoring ASCII case (the
+// first entry of its folder, by byte order, that matches). Only when the stored name is found in
+// none of those ways is it looked for with .pcx, .tga, .png and .jpg in place of its own
+// extension, again in the exact spelling first. Then come the model's own name
+// with those four extensions, base.tga and skin.pcx, all beside the model. Only the first
+// kSearchedSkinNames stored names are looked for (the format's own limit on skins), so that a
+// file claiming thousands of names cannot make the search walk the file system for each.
 //
 // This file only looks at the file system; it decodes nothing. Each candidate is either an
 // existing regular file (outcome notTried) or a record of what was looked for and not found
@@ -24,6 +27,8 @@
 #include <vector>
 
 #include "model/model.h"
+
+constexpr int32_t kSearchedSkinNames = 32;
 
 // Which rule produced a candidate, in the order the rules are tried.
 enum class SkinRule : int32_t {

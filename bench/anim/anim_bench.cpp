@@ -10,7 +10,8 @@
 //   draw/interpolated/MODEL   glClear, PoseVertices at a blend of 0.5 (the blend into scratch),
 //                             DrawVerticesFramed of the result, glFinish; the goal is at most
 //                             1.2 times draw/keyframe
-//   blend/pose/MODEL          BlendVertices alone (vertices per second)
+//   blend/pose/MODEL          PoseVertices at a blend of 0.5, that is BlendVertices into the
+//                             scratch (vertices per second, and the heap's growth: none)
 //   blend/floor/MODEL         the same double arithmetic in a plain loop with no zero-length
 //                             test of its own: the floor of the blend
 //   encode/webp, encode/gif   md2render's encoders over the sample's wobble at 30 frames a
@@ -29,6 +30,7 @@
 
 #include "app/view.h"
 #include "bench/support/generated_model.h"
+#include "bench/support/heap_count.h"
 #include "model/animation.h"
 #include "model/pose.h"
 #include "model/reader.h"
@@ -77,15 +79,19 @@ void BM_DrawInterpolated(benchmark::State& state, PosedModel* posed) {
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// PoseVertices at a blend of 0.5: the blend into the scratch, as a viewer's frame makes it.
+// heapPeakBytes is the most the heap grew while it ran: the per-frame work allocates nothing.
 void BM_Blend(benchmark::State& state, PosedModel* posed) {
     const Model& model = *posed->model;
+    const Pose pose{0, 1, 0.5, 0};
+    HeapCountStart();
     for (auto _ : state) {
-        BlendVertices(model.frames[0].vertices, model.frames[1].vertices,
-                      model.header.vertexCount, 0.5, posed->scratch.vertices);
-        benchmark::DoNotOptimize(posed->scratch.vertices);
+        benchmark::DoNotOptimize(PoseVertices(&model, pose, &posed->scratch));
         benchmark::ClobberMemory();
     }
+    const int64_t peak = HeapCountPeakSinceStart();
     SetVertexCounter(state, model);
+    state.counters["heapPeakBytes"] = double(peak);
 }
 
 // The blend's arithmetic with nothing else: lerp in double, normalise, store.

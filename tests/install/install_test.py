@@ -2,14 +2,15 @@
 the package holds and declares, and that the installed programs work when started through
 their links in bin/ from another folder.
 
-    install_test.py CMAKE BUILD_DIR WORK [--viewer]
+    install_test.py layout|viewer CMAKE BUILD_DIR WORK
 
-CMAKE installs BUILD_DIR into WORK/root/usr and builds its "package" target, which must write
-BUILD_DIR/package/md2view_VERSION_ARCH.deb; the package is also unpacked into WORK/deb. With
---viewer the installed md2view is started on a virtual X server too, from an empty folder
-without arguments (the sample from its own folder) and on a copy of the sample in a folder
-whose name has a space and non-ASCII letters (the textured model). Prints "passed" or the
-reason and exits 1."""
+Both install BUILD_DIR into WORK/root/usr with CMAKE. `layout` checks what was installed, runs
+the installed tools, builds the "package" target, which must write
+BUILD_DIR/package/md2view_VERSION_ARCH.deb, and checks the package unpacked into WORK/deb.
+`viewer` starts the installed md2view on a virtual X server, from an empty folder without
+arguments (the sample from its own folder) and on a copy of the sample in a folder whose name
+has a space and non-ASCII letters (the textured model). Prints "passed" or the reason and
+exits 1."""
 import os
 import shutil
 import subprocess
@@ -17,7 +18,6 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "linux_e2e"))
 
 PRIVATE = "usr/lib/md2view"
 PROGRAMS = ["md2info", "md2render", "md2view"]
@@ -176,72 +176,57 @@ def check_package(cmake, build, work):
 
 
 def check_viewer(root, work):
-    """The installed viewer, started through its link from folders that hold nothing of ours."""
-    from xserver import TestFailure, VirtualDisplay, pictures, wait_until
+    """The installed viewer, started through its link from folders that hold nothing of ours:
+    without arguments it shows the sample from its own folder, and given a model by a path with
+    a space and non-ASCII letters it shows that model with the skin beside it, titled with the
+    model's file name. Escape ends each with 0."""
+    sys.path.insert(0, os.path.join(HERE, ".."))
+    import harness
 
     md2view = os.path.join(root, "usr/bin/md2view")
     models = os.path.join(work, "models", "mes modèles 3d")
     os.makedirs(models, exist_ok=True)
-    for name in ["tris.md2", "base.tga"]:
-        shutil.copy(os.path.join(root, PRIVATE, name), models)
-    model = os.path.join(models, "tris.md2")
+    shutil.copy(os.path.join(root, PRIVATE, "tris.md2"), os.path.join(models, "fusée.md2"))
+    shutil.copy(os.path.join(root, PRIVATE, "base.tga"), models)
+    model = os.path.join(models, "fusée.md2")
 
-    def lit_and_coloured(display, process, window, path, what):
-        def drawn():
-            if process.poll() is not None:
-                raise Failure(f"{what}: the viewer ended with status {process.returncode}")
-            shot = display.screenshot(window, path)
-            return shot if pictures.coloured_pixels(shot) > 1000 else None
-        try:
-            return wait_until(f"{what}: a textured model", drawn, timeout=30)
-        except TestFailure as failure:
-            raise Failure(f"{what}: {failure} (last screenshot {path})")
-
-    with VirtualDisplay() as display:
-        for label, arguments in [("defaults", []), ("model", [model])]:
+    with harness.x_server(glx=True, window_manager=False) as display:
+        runner = harness.native()
+        for label, arguments, title in [("defaults", [], "OpenGL"), ("model", [model], "fusée.md2")]:
             elsewhere = tempfile.mkdtemp(dir=work, prefix=f"viewer-{label}-")
-            process = subprocess.Popen([md2view, *arguments], cwd=elsewhere, env=display.env,
-                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-            try:
-                def window():
-                    if process.poll() is not None:
-                        raise Failure(f"{label}: the viewer ended with status {process.returncode}")
-                    found = display.run("xdotool", "search", "--onlyvisible", "--pid",
-                                        str(process.pid), check=False).split()
-                    return found[0] if found else None
-                found = wait_until(f"{label}: the viewer's window", window, timeout=30)
-                lit_and_coloured(display, process, found, os.path.join(work, f"{label}.png"), label)
-                display.press_escape(found)
-                process.wait(timeout=15)
-                check(process.returncode == 0, f"{label}: Escape gave status {process.returncode}")
-            finally:
-                if process.poll() is None:
-                    process.kill()
-                    process.wait()
+            with harness.launch(display, runner, [md2view, *arguments], cwd=elsewhere) as viewer:
+                window = harness.find_window(display, viewer, title)
+
+                def textured():
+                    shot = harness.screenshot(display, window)
+                    return shot if harness.coloured_pixels(shot) > 1000 else None
+                try:
+                    harness.wait_until(f"{label}: a textured model", textured, timeout=30)
+                except harness.TestFailure as failure:
+                    raise Failure(f"{label}: {failure}")
+                harness.press_escape(display, window)
+                harness.expect_status(viewer, 0, "Escape")
 
 
 def main():
     arguments = sys.argv[1:]
-    with_viewer = "--viewer" in arguments
-    arguments = [a for a in arguments if a != "--viewer"]
-    if len(arguments) != 3:
+    if len(arguments) != 4 or arguments[0] not in ("layout", "viewer"):
         print(__doc__, file=sys.stderr)
         return 2
-    cmake, build, work = arguments
+    mode, cmake, build, work = arguments
     shutil.rmtree(work, ignore_errors=True)
     os.makedirs(work)
     root = os.path.join(work, "root")
     try:
         run([cmake, "--install", build, "--prefix", os.path.join(root, "usr")], "cmake --install")
-        check_layout(root, "the install")
-        check_programs_run(root, work, "the install")
-        check_desktop_integration(root, work)
-        check_package(cmake, build, work)
-        if with_viewer:
-            check_viewer(root, work)
+        if mode == "layout":
+            check_layout(root, "the install")
+            check_programs_run(root, work, "the install")
+            check_desktop_integration(root, work)
+            check_package(cmake, build, work)
         else:
-            print("the installed viewer on a model from another folder: not run (no --viewer)")
-    except Failure as failure:
+            check_viewer(root, work)
+    except Exception as failure:  # a Failure of ours, or the harness's TestFailure
         print(f"FAILED: {failure}")
         return 1
     print("passed")

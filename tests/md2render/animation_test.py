@@ -17,6 +17,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import pictures  # noqa: E402
 
 LABEL_HEIGHT = 20
+PROGRESS = re.compile(r"md2render: .*: (\d+ of \d+ frames|\d+ frames (encoded|drawn))$")
 failures = []
 
 
@@ -28,7 +29,8 @@ def check(condition, message):
 
 def run(command):
     done = subprocess.run(command, capture_output=True, timeout=300)
-    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+    return (done.returncode, done.stdout.decode(errors="replace"),
+            done.stderr.decode(errors="replace"))
 
 
 class Context:
@@ -48,10 +50,14 @@ class Context:
         return run([self.md2render, *args])
 
     def render_file(self, name, *args):
-        """Renders into WORK/name; the path, or None (and a failure) if it fails."""
+        """Renders into WORK/name; the path, or None (and a failure) if it fails. Nothing but
+        progress lines (work that takes more than a second, as under the sanitizers) may reach
+        the error stream."""
         path = self.out(name)
         status, out, err = self.render(*args, "-o", path)
-        if not check(status == 0 and err == "", f"md2render {args} -o {name}: status {status}, {err!r}"):
+        other = [line for line in err.splitlines() if not PROGRESS.match(line)]
+        if not check(status == 0 and not other,
+                     f"md2render {args} -o {name}: status {status}, {err!r}"):
             return None
         return path
 
@@ -275,7 +281,8 @@ def test_keyframe_sheet(c):
         single = c.keyframe(4 + cell, "--size", "96x72")
         image = sheet.crop((cell % 2) * 96, (cell // 2) * (72 + LABEL_HEIGHT), 96, 72)
         if single:
-            check(pictures.compare(image, single, 0)[0] == 0, f"cell {cell} is not frame {4 + cell}")
+            check(pictures.compare(image, single, 0)[0] == 0,
+                  f"cell {cell} is not frame {4 + cell}")
 
 
 def test_sheet_sized_to_fit(c):
@@ -290,7 +297,7 @@ def test_sheet_sized_to_fit(c):
     sheet = pictures.read_picture(path)
     check((sheet.width, sheet.height) == (32 * 256, 32 * (192 + LABEL_HEIGHT)),
           f"the sheet of 1007 frames is {sheet.width}x{sheet.height}")
-    progress = [line for line in err.splitlines() if " of 1007 frames" in line]
+    progress = [line for line in err.splitlines() if PROGRESS.match(line) and "of 1007" in line]
     if seconds > 1.5:
         check(progress, f"{seconds:.1f} s of drawing without a progress line: {err!r}")
     elif seconds < 1.0:

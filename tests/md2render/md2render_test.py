@@ -106,7 +106,7 @@ def test_sample_picture(c):
           f"(largest channel difference {largest})")
 
     # The same model without a skin: lit in OpenGL's plain grey material.
-    plain = c.render_picture("untextured.png", c.model)
+    plain = c.render_picture("untextured.png", c.model, "--no-skin")
     if plain:
         check(pictures.lit_pixels(plain) > 10000, "untextured: no model drawn")
         check(pictures.coloured_pixels(plain) == 0, "untextured: the model is not grey")
@@ -368,6 +368,53 @@ def test_frames_out_of_range(c):
               f"--frame {frame}: status {status}, {err!r}")
 
 
+def with_stored_skin_name(model_bytes, name):
+    """The model's bytes with its first stored skin name replaced (64 bytes, NUL-padded)."""
+    skin_offset = struct.unpack_from("<i", model_bytes, 44)[0]
+    record = name.encode() + bytes(64 - len(name))
+    return model_bytes[:skin_offset] + record + model_bytes[skin_offset + 64:]
+
+
+def test_default_skin(c):
+    """Without --skin the skin is found as the viewer finds it: the name stored in the model,
+    looked for beside it and in the folders above, then the model's own name, base.tga and
+    skin.pcx beside it; none found draws the model untextured."""
+    reference = pictures.read_picture(pictures.reference_path("md2render_sample.png"))
+    with open(c.model, "rb") as f:
+        model = f.read()
+    with open(c.skin, "rb") as f:
+        skin = f.read()
+    cases = [
+        # name, {file below the case's folder: bytes}, the model below it, textured
+        ("beside", {"tris.md2": model, "base.tga": skin}, "tris.md2", True),
+        ("model's name", {"rocket.md2": model, "rocket.tga": skin}, "rocket.md2", True),
+        ("game root", {"game/models/rocket/tris.md2":
+                       with_stored_skin_name(model, "models\\rocket\\paint.tga"),
+                       "game/models/rocket/paint.tga": skin}, "game/models/rocket/tris.md2", True),
+        ("none", {"tris.md2": model}, "tris.md2", False),
+        ("not an image", {"tris.md2": model, "base.tga": b"not an image"}, "tris.md2", False),
+    ]
+    for name, files, model_name, textured in cases:
+        slug = name.replace(" ", "-").replace("'", "")
+        folder = os.path.join(c.work, "default-skin", slug)
+        for relative, data in files.items():
+            path = os.path.join(folder, relative)
+            os.makedirs(os.path.dirname(path), exist_ok=True)
+            with open(path, "wb") as f:
+                f.write(data)
+        picture = c.render_picture(f"default-skin-{slug}.png", os.path.join(folder, model_name))
+        if picture is None:
+            continue
+        if textured:
+            differing, total, largest = pictures.compare(picture, reference, TOLERANCE)
+            check(differing <= total * (1 - MATCHING_SHARE),
+                  f"default skin, {name}: differs from the reference in {differing} of {total} "
+                  f"pixels (largest channel difference {largest})")
+        else:
+            check(pictures.lit_pixels(picture) > 10000, f"default skin, {name}: no model drawn")
+            check(pictures.coloured_pixels(picture) == 0, f"default skin, {name}: not grey")
+
+
 def test_usage(c):
     out_png = os.path.join(c.work, "usage.png")
     bad = [
@@ -385,6 +432,7 @@ def test_usage(c):
         [c.model, "--size", "64x48x2", "-o", out_png],
         [c.model, "--size", "8193x10", "-o", out_png],
         [c.model, "--size", "-64x48", "-o", out_png],
+        [c.model, "--skin", c.skin, "--no-skin", "-o", out_png],
     ]
     for args in bad:
         status, out, err = c.render(*args)
@@ -399,7 +447,8 @@ def main():
     os.makedirs(work, exist_ok=True)
     c = Context(md2render, md2info, assets, work)
     for test in (test_sample_picture, test_sheet, test_bad_files, test_special_inputs,
-                 test_failed_writes, test_sheet_font, test_frames_out_of_range, test_usage):
+                 test_failed_writes, test_sheet_font, test_frames_out_of_range, test_default_skin,
+                 test_usage):
         before = len(failures)
         test(c)
         print(f"{test.__name__}: {'failed' if len(failures) > before else 'passed'}")

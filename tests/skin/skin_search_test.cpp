@@ -73,6 +73,7 @@ struct SearchCase {
     std::string model;                // below the root
     std::vector<std::string> stored;  // the file's skin names, in file order
     std::vector<Found> expected;      // the existing files listed, in order
+    bool needsCaseSensitiveFiles = false;  // Windows file systems find any case exactly
 };
 
 void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
@@ -104,6 +105,9 @@ const SearchCase kSearchCases[] = {
     {"WrongCase",
      {"game/models/tank/skin.pcx"}, "game/models/tank/tris.md2", {"Models/TANK/Skin.PCX"},
      {{SkinRule::storedName, "game/models/tank/skin.pcx"}}},
+    {"ExactSpellingAnywhereBeforeCaseFolding",
+     {"a/b/SKIN.PCX", "a/skin.pcx"}, "a/b/tris.md2", {"skin.pcx"},
+     {{SkinRule::storedName, "a/skin.pcx"}, {SkinRule::skinPcx, "a/b/SKIN.PCX"}}, true},
     {"OtherExtensionsInOrder",
      {"game/models/tank/skin.png", "game/models/tank/skin.tga", "game/models/tank/skin.jpg"},
      "game/models/tank/tris.md2", {"models/tank/skin.pcx"},
@@ -149,6 +153,9 @@ class SkinSearchTable : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(SkinSearchTable, ListsTheExistingFilesInOrder) {
     const SearchCase& c = GetParam();
+#ifdef _WIN32
+    if (c.needsCaseSensitiveFiles) GTEST_SKIP() << "file names here ignore case";
+#endif
     const fs::path root = FreshRoot(c.name);
     for (const std::string& file : c.files) WriteFile(root / fs::u8path(file), "image");
     WriteFile(root / fs::u8path(c.model), "model");
@@ -216,6 +223,39 @@ TEST(SkinSearch, NothingFoundTellsEachRuleThatWasTried) {
     }
     EXPECT_EQ(candidates[0].reason, "no such file");
     EXPECT_EQ(candidates[3].reason, "the name is empty");
+}
+
+// A file may claim many more names than the format's 32; only the first 32 are looked for, and
+// the rest are told as one entry.
+TEST(SkinSearch, NamesAfterTheFirst32AreNotLookedFor) {
+    const fs::path root = FreshRoot("ManyNames");
+    WriteFile(root / "m/tris.md2", "model");
+    WriteFile(root / "m/late.pcx", "image");
+    WriteFile(root / "m/early.pcx", "image");
+    std::vector<SkinName> stored;
+    for (int i = 0; i < 40; ++i) {
+        stored.push_back(StoredName(i == 31 ? "early.pcx" : i == 32 ? "late.pcx"
+                                                                    : "none" + std::to_string(i)));
+    }
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(), 40);
+    int early = 0;
+    int late = 0;
+    int told = 0;
+    for (const SkinCandidate& candidate : candidates) {
+        EXPECT_LE(candidate.skinIndex, 32);
+        if (candidate.path.find("early.pcx") != std::string::npos) ++early;
+        if (candidate.path.find("late.pcx") != std::string::npos) ++late;
+        if (candidate.skinIndex == 32) {
+            EXPECT_EQ(candidate.outcome, SkinOutcome::missing);
+            EXPECT_EQ(candidate.reason, "names after the first 32 are not looked for (8 more)");
+            ++told;
+        }
+    }
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(late, 0);
+    EXPECT_EQ(told, 1);
 }
 
 TEST(SkinSearch, ExplicitImageComesFirstAsGiven) {

@@ -10,10 +10,28 @@
 
 namespace {
 
+// The encoded bytes collect in blocks of this size, each allocated once at its full size, and
+// are joined once at the end. giflib hands them over a sub-block (at most 255 bytes) at a time;
+// with one array doubling as it grew, the sanitize build's LeakSanitizer (GCC 12 on this
+// system) crashed in its scan of thread-local storage at exit, depending on the file's size.
+// Whole blocks also copy each byte only once before the join.
+constexpr size_t kGifBlockBytes = size_t(1) << 20;
+
 // giflib writes through this callback; the bytes collect in the encoder.
 int AppendGifBytes(GifFileType* gif, const GifByteType* data, int length) {
     auto* encoder = static_cast<AnimatedEncoder*>(gif->UserData);
-    encoder->gifBytes.insert(encoder->gifBytes.end(), data, data + length);
+    std::vector<std::vector<uint8_t>>& blocks = encoder->gifBlocks;
+    for (int done = 0; done < length;) {
+        if (blocks.empty() || blocks.back().size() == kGifBlockBytes) {
+            blocks.emplace_back();
+            blocks.back().reserve(kGifBlockBytes);
+        }
+        std::vector<uint8_t>& block = blocks.back();
+        const int room = int(kGifBlockBytes - block.size());
+        const int take = length - done < room ? length - done : room;
+        block.insert(block.end(), data + done, data + done + take);
+        done += take;
+    }
     return length;
 }
 
@@ -99,7 +117,13 @@ int FinishGif(AnimatedEncoder* encoder, std::vector<uint8_t>* bytes, std::string
         *reason = GifReason("the end", error);
         return 0;
     }
-    bytes->swap(encoder->gifBytes);
+    size_t total = 0;
+    for (const std::vector<uint8_t>& block : encoder->gifBlocks) total += block.size();
+    bytes->clear();
+    bytes->reserve(total);
+    for (const std::vector<uint8_t>& block : encoder->gifBlocks)
+        bytes->insert(bytes->end(), block.begin(), block.end());
+    encoder->gifBlocks.clear();
     return 1;
 }
 
@@ -172,6 +196,11 @@ struct ColorCount {
 
 int Channel(uint16_t key, int channel) { return (key >> (10 - 5 * channel)) & 31; }
 
+// A pixel's colour at 5 bits a channel.
+uint16_t ColorKey(const unsigned char* px) {
+    return uint16_t(((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3));
+}
+
 struct Box {
     int begin;
     int end;  // a range of the colour list
@@ -201,13 +230,7 @@ int WidestChannel(const std::vector<ColorCount>& colors, const Box& box, int* sp
 void QuantizeFrame(const unsigned char* rgba, int pixelCount, FramePalette* palette,
                    uint8_t* indices) {
     std::vector<uint32_t> histogram(32768, 0);
-    std::vector<uint16_t> keys(size_t(pixelCount > 0 ? pixelCount : 0));
-    for (int p = 0; p < pixelCount; ++p) {
-        const unsigned char* px = rgba + 4 * size_t(p);
-        const uint16_t key = uint16_t(((px[0] >> 3) << 10) | ((px[1] >> 3) << 5) | (px[2] >> 3));
-        keys[size_t(p)] = key;
-        ++histogram[key];
-    }
+    for (int p = 0; p < pixelCount; ++p) ++histogram[ColorKey(rgba + 4 * size_t(p))];
     std::vector<ColorCount> colors;
     for (uint32_t key = 0; key < 32768; ++key)
         if (histogram[key]) colors.push_back(ColorCount{uint16_t(key), histogram[key]});
@@ -264,7 +287,7 @@ void QuantizeFrame(const unsigned char* rgba, int pixelCount, FramePalette* pale
         for (int c = 0; c < 3; ++c)
             palette->rgb[3 * b + size_t(c)] = uint8_t((sum[c] * 8 + pixels * 4) / pixels);
     }
-    for (int p = 0; p < pixelCount; ++p) indices[p] = indexOfKey[keys[size_t(p)]];
+    for (int p = 0; p < pixelCount; ++p) indices[p] = indexOfKey[ColorKey(rgba + 4 * size_t(p))];
 }
 
 int BeginAnimated(AnimatedEncoder* encoder, AnimatedFormat format, int width, int height,
@@ -299,5 +322,5 @@ void AbandonAnimated(AnimatedEncoder* encoder) {
         WebPAnimEncoderDelete(encoder->webp);
         encoder->webp = nullptr;
     }
-    encoder->gifBytes.clear();
+    encoder->gifBlocks.clear();
 }

@@ -22,7 +22,7 @@ struct AnimatedEncoder {
     int height;
     WebPAnimEncoder* webp;
     GifFileType* gif;
-    std::vector<uint8_t> gifBytes;      // what giflib has written so far
+    std::vector<std::vector<uint8_t>> gifBlocks;  // what giflib has written so far
     std::vector<uint8_t> gifIndices;    // one frame's palette indices, reused
 };
 

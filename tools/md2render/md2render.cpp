@@ -1,12 +1,13 @@
 // md2render: draws a model off screen with the viewer's own drawing, light and fixed transform,
 // and writes the picture as a PNG. No display is needed (EGL on Mesa's surfaceless platform).
 //
-//   md2render FILE [--skin IMAGE] [--frame N|NAME] [--anim NAME] [--fps N] [--size WxH]
-//             [--sheet] [--camera fit] -o OUT.png|OUT.webp|OUT.gif
+//   md2render FILE [--skin IMAGE | --no-skin] [--frame N|NAME] [--anim NAME] [--fps N]
+//             [--size WxH] [--sheet] [--camera fit] -o OUT.png|OUT.webp|OUT.gif
 //   md2render FILE --list
 //
-// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the
-// model is drawn lit and untextured.
+// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the skin
+// is found as the viewer finds it (model/skin_search.h), and when none is found or none decodes
+// the model is drawn lit and untextured, as it is with --no-skin.
 // --sheet lays every frame out in a grid, one cell of the given size per frame, with the frame's
 // name under it (printed with the font library and the font.tga beside this program); without
 // --size the cells are as large as 640x480 allows with the sheet within 8192 pixels a side.
@@ -46,6 +47,7 @@
 #include "model/animation.h"
 #include "model/pose.h"
 #include "model/reader.h"
+#include "model/skin_search.h"
 #include "scene/framing.h"
 #include "scene/overlay.h"
 #include "scene/scene.h"
@@ -76,6 +78,7 @@ struct Options {
     int height = 480;
     bool sizeGiven = false;
     bool sheet = false;
+    bool noSkin = false;
     bool list = false;
     bool cameraFit = false;
 };
@@ -90,12 +93,14 @@ struct Picture {
 };
 
 const char usageText[] =
-    "usage: md2render FILE [--skin IMAGE] [--frame N|NAME] [--anim NAME] [--fps N]\n"
+    "usage: md2render FILE [--skin IMAGE | --no-skin] [--frame N|NAME] [--anim NAME] [--fps N]\n"
     "                 [--size WxH] [--sheet] [--camera fit] -o OUT.png|OUT.webp|OUT.gif\n"
     "       md2render FILE --list\n"
     "  Draws frame N (default 0) of the MD2 model FILE as the viewer does, off screen, and\n"
     "  writes a PNG of WxH pixels (default 640x480).\n"
-    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the model is untextured\n"
+    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the skin the model names,\n"
+    "                or one beside it, is found as the viewer finds it\n"
+    "  --no-skin     the model lit and untextured\n"
     "  --frame NAME  the frame of that name\n"
     "  --anim NAME   an animation (see --list): into OUT.webp or OUT.gif one loop of it,\n"
     "                interpolated at --fps N frames a second (default 30, up to 100); into\n"
@@ -153,6 +158,8 @@ int ParseOptions(int argc, char** argv, Options* options) {
             std::exit(0);
         } else if (std::strcmp(arg, "--sheet") == 0) {
             options->sheet = true;
+        } else if (std::strcmp(arg, "--no-skin") == 0) {
+            options->noSkin = true;
         } else if (std::strcmp(arg, "--skin") == 0 && hasValue) {
             options->skinPath = argv[++i];
         } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
@@ -187,6 +194,7 @@ int ParseOptions(int argc, char** argv, Options* options) {
             return Usage("only one model file");
         }
     }
+    if (options->skinPath && options->noSkin) return Usage("--skin and --no-skin together");
     if (!options->modelPath) return Usage("no model file");
     if (options->list) return 0;
     if (!options->outputPath) return Usage("no output file (-o OUT.png)");
@@ -230,6 +238,25 @@ unsigned int UploadSkin(const char* path, std::string* reason) {
     if (!IsRegularFile(path, reason)) return 0;
     const unsigned int texture = TGA_UploadSkin(path);
     if (!texture) *reason = std::string("not an image that can be used (") + TGA_LastError() + ")";
+    return texture;
+}
+
+// The decode function of the skin search: uploads the candidate into the current context; the
+// texture name goes to *context.
+int UploadSkinCandidate(const char* path, void* context, std::string* reason) {
+    const unsigned int texture = UploadSkin(path, reason);
+    *static_cast<unsigned int*>(context) = texture;
+    return texture != 0;
+}
+
+// The skin the viewer would draw the model with: the first candidate of the search that
+// uploads, or 0 (untextured) when there is none. Candidates that fail are passed over quietly;
+// md2info tells which were tried and why they failed.
+unsigned int FindAndUploadSkin(const Model& model, const char* modelPath) {
+    std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath, nullptr, model.skins, model.header.skinCount);
+    unsigned int texture = 0;
+    if (ChooseSkin(&candidates, UploadSkinCandidate, &texture) < 0) return 0;
     return texture;
 }
 
@@ -390,6 +417,16 @@ int WritePng(const char* path, const Picture& picture, std::string* reason) {
     const int encoded = stbi_write_png_to_func(WritePiece, &out, picture.width, picture.height,
                                                4, picture.pixels.data(), picture.width * 4);
     return FinishOutput(path, &out, encoded, reason);
+}
+
+// Writes bytes already encoded (an animated WebP or GIF) the way WritePng writes a PNG: into a
+// temporary file beside path, renamed over it when complete. 0 with *reason.
+int WriteFileWhole(const char* path, const std::vector<unsigned char>& bytes,
+                   std::string* reason) {
+    OutputFile out;
+    if (!OpenOutput(path, &out, reason)) return 0;
+    if (out.error == 0 && !WriteAll(out.fd, bytes.data(), bytes.size())) out.error = errno;
+    return FinishOutput(path, &out, 1, reason);
 }
 
 int SheetColumns(int cells) {
@@ -638,6 +675,8 @@ int DrawRequest(const Model& model, const Options& options, const Request& reque
         std::string reason;
         skin = UploadSkin(options.skinPath, &reason);
         if (!skin) return Refuse(options.skinPath, reason);
+    } else if (!options.noSkin) {
+        skin = FindAndUploadSkin(model, options.modelPath);
     }
     if (request.kind != kOutputPng) {
         std::string reason;
