@@ -57,7 +57,11 @@ struct Layout {
     std::vector<Accessor> accessors;
 };
 
-void AppendFormat(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// Sizes are printed as unsigned long long: MinGW's printf checks do not take %zu.
+inline unsigned long long Wide(size_t value) { return value; }
+
+void AppendFormat(std::string& out, const char* format, ...)
+    __attribute__((format(gnu_printf, 2, 3)));
 void AppendFormat(std::string& out, const char* format, ...) {
     char text[256];
     va_list args;
@@ -281,8 +285,8 @@ void AppendViewsAndAccessors(std::string& json, const Layout& layout) {
     json += ",\"bufferViews\":[";
     for (size_t i = 0; i < layout.views.size(); ++i) {
         const BufferView& v = layout.views[i];
-        AppendFormat(json, "%s{\"buffer\":0,\"byteOffset\":%zu,\"byteLength\":%zu", i ? "," : "",
-                     v.offset, v.length);
+        AppendFormat(json, "%s{\"buffer\":0,\"byteOffset\":%llu,\"byteLength\":%llu",
+                     i ? "," : "", Wide(v.offset), Wide(v.length));
         if (v.byteStride) AppendFormat(json, ",\"byteStride\":%d", v.byteStride);
         if (v.target) AppendFormat(json, ",\"target\":%d", v.target);
         json += '}';
@@ -290,9 +294,10 @@ void AppendViewsAndAccessors(std::string& json, const Layout& layout) {
     json += "],\"accessors\":[";
     for (size_t i = 0; i < layout.accessors.size(); ++i) {
         const Accessor& a = layout.accessors[i];
-        AppendFormat(json, "%s{\"bufferView\":%d,\"byteOffset\":%zu,\"componentType\":%d,"
-                     "\"count\":%zu,\"type\":\"%s\"",
-                     i ? "," : "", a.view, a.byteOffset, a.componentType, a.count, a.type);
+        AppendFormat(json, "%s{\"bufferView\":%d,\"byteOffset\":%llu,\"componentType\":%d,"
+                     "\"count\":%llu,\"type\":\"%s\"",
+                     i ? "," : "", a.view, Wide(a.byteOffset), a.componentType, Wide(a.count),
+                     a.type);
         if (a.hasBounds) AppendBounds(json, a);
         json += '}';
     }
@@ -464,6 +469,6 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
     AppendViewsAndAccessors(json, layout);
     json += ",\"buffers\":[{";
     document->bufferEntryAt = json.size();
-    AppendFormat(json, "\"byteLength\":%zu}]}", buffer.size());
+    AppendFormat(json, "\"byteLength\":%llu}]}", Wide(buffer.size()));
     return 1;
 }
