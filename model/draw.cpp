@@ -1,6 +1,7 @@
-// The drawing of one model frame: the walk of the command list, or the triangle list for models
-// without one. It runs once per frame in immediate mode, so it only reads the model in place:
-// no copy, no cache, no allocation. Out-of-range input draws less, never reads past an array.
+// The drawing of one model frame or pose: the walk of the command list, or the triangle list for
+// models without one. It runs once per frame in immediate mode, so it only reads the model and
+// the given vertices in place: no copy, no cache, no allocation. Out-of-range input draws less,
+// never reads past an array.
 #include "model/draw.h"
 
 #include <GL/gl.h>
@@ -85,13 +86,16 @@ void DrawTriangleList(const Model& model, const ModelVertex* vertices) {
 
 }  // namespace
 
-void DrawModelFrame(const Model* model, int frameIndex) {
-    if (!model || !model->frames) return;
-    if (frameIndex < 0 || frameIndex >= model->header.frameTotal) return;
-    const ModelVertex* vertices = model->frames[frameIndex].vertices;
-    if (!vertices) return;
+void DrawModelVertices(const Model* model, const ModelVertex* vertices) {
+    if (!model || !model->frames || !vertices) return;
     if (model->commands)
         DrawCommandList(*model, vertices);
     else
         DrawTriangleList(*model, vertices);
+}
+
+void DrawModelFrame(const Model* model, int frameIndex) {
+    if (!model || !model->frames) return;
+    if (frameIndex < 0 || frameIndex >= model->header.frameTotal) return;
+    DrawModelVertices(model, model->frames[frameIndex].vertices);
 }

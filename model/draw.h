@@ -1,6 +1,6 @@
-// The drawing of one frame of a loaded model in OpenGL immediate mode. The model is only read;
-// nothing is cached or allocated, and no OpenGL state is set beyond what glBegin, glTexCoord2f,
-// glNormal3f, glVertex3f and glEnd leave behind.
+// The drawing of one frame, or of one pose, of a loaded model in OpenGL immediate mode. The
+// model is only read; nothing is cached or allocated, and no OpenGL state is set beyond what
+// glBegin, glTexCoord2f, glNormal3f, glVertex3f and glEnd leave behind.
 #pragma once
 
 #include "model/model.h"
@@ -19,3 +19,9 @@
 // A null model, a model without frames (not loaded) or a frameIndex outside 0 to frameTotal - 1
 // draws nothing and makes no OpenGL call.
 void DrawModelFrame(const Model* model, int frameIndex);
+
+// Draws the model's strips and fans (or its triangle list) exactly as DrawModelFrame does, with
+// the positions and normals taken from vertices (header.vertexCount records: a frame's own, or a
+// pose blended into scratch) in place of a frame's. A null model, a model without frames or
+// null vertices draws nothing and makes no OpenGL call.
+void DrawModelVertices(const Model* model, const ModelVertex* vertices);

@@ -168,6 +168,47 @@ TEST(Md2Info, JsonReportHasOneObjectPerFile) {
     EXPECT_EQ(objects, 3u);
 }
 
+// The animation table in both forms, from the frame names: one animation of both frames, then
+// with the names changed, a pain animation named by its fixed digit and a death that plays once.
+TEST(Md2Info, ReportsListTheAnimations) {
+    const std::string together = WriteTestFile("stand.md2", WriteMd2(PyramidModel()));
+    Md2Description d = PyramidModel();
+    std::memcpy(d.frames[0].name, "pain101", 8);
+    std::memcpy(d.frames[1].name, "death1\0\0", 8);
+    const std::string apart = WriteTestFile("apart.md2", WriteMd2(d));
+    struct Case {
+        const char* label;
+        std::vector<std::string> args;
+        std::string part;
+    };
+    const Case cases[] = {
+        {"text, one animation", {together},
+         "  animations (1)\n"
+         "    name             first  count  plays\n"
+         "    stand                0      2  loops\n"},
+        {"text, two animations", {apart},
+         "  animations (2)\n"
+         "    name             first  count  plays\n"
+         "    pain1                0      1  loops\n"
+         "    death                1      1  once\n"},
+        {"JSON, one animation", {"--json", together},
+         "\"animations\": [\n"
+         "      {\"name\": \"stand\", \"firstFrame\": 0, \"frameCount\": 2, \"loops\": true}\n"
+         "    ],\n"},
+        {"JSON, two animations", {"--json", apart},
+         "\"animations\": [\n"
+         "      {\"name\": \"pain1\", \"firstFrame\": 0, \"frameCount\": 1, \"loops\": true},\n"
+         "      {\"name\": \"death\", \"firstFrame\": 1, \"frameCount\": 1, \"loops\": false}\n"
+         "    ],\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const RunResult r = RunMd2Info(c.args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(Has(r.out, c.part)) << r.out;
+    }
+}
+
 TEST(Md2Info, JsonStringsAreEscaped) {
     struct Case {
         const char* label;

@@ -17,6 +17,7 @@
 #include <tuple>
 #include <vector>
 
+#include "model/animation.h"
 #include "model/model.h"
 #include "tools/make_sample/rocket.h"
 #include "tools/make_sample/sample_model.h"
@@ -385,6 +386,51 @@ TEST(SampleAssets, SkinInBinIsThePaintedImageAtTheModelsSkinSize) {
     EXPECT_EQ(width, painted.width);
     EXPECT_EQ(height, painted.height);
     EXPECT_TRUE(decoded == painted.rgb);
+}
+
+// Two animations worth watching: idle (frames 0 to 3) and wobble (4 to 7), whose second and
+// fourth frames lean. Leaning must not make the model taller or deeper than its upright frames,
+// which set the height that the viewer scales to 2: otherwise frame 0 would be drawn smaller.
+TEST(SampleModel, FramesFormAnIdleAndAWobbleThatKeepTheModelsHeight) {
+    const ReadModel& m = Sample();
+    std::vector<char> names(16 * m.frames.size());
+    for (size_t i = 0; i < m.frames.size(); ++i) std::memcpy(&names[16 * i], m.frames[i].name, 16);
+    const std::vector<ModelAnimation> animations = GroupFrameNames(
+        reinterpret_cast<const char(*)[16]>(names.data()), int32_t(m.frames.size()));
+    ASSERT_EQ(animations.size(), 2u);
+    EXPECT_STREQ(animations[0].name, "idle");
+    EXPECT_EQ(animations[0].firstFrame, 0);
+    EXPECT_EQ(animations[0].frameCount, 4);
+    EXPECT_STREQ(animations[1].name, "wobble");
+    EXPECT_EQ(animations[1].frameCount, 4);
+    EXPECT_STREQ(m.frames[0].name, "idle01");
+
+    auto zRange = [&](size_t frame) {
+        double low = 1e9, high = -1e9;
+        for (int v = 0; v < m.header.vertexCount; ++v) {
+            low = std::min(low, Decoded(m.frames[frame], v).z);
+            high = std::max(high, Decoded(m.frames[frame], v).z);
+        }
+        return std::make_pair(low, high);
+    };
+    double uprightLow = 1e9, uprightHigh = -1e9;
+    for (size_t frame : {0, 1, 2, 3, 4, 6}) {
+        uprightLow = std::min(uprightLow, zRange(frame).first);
+        uprightHigh = std::max(uprightHigh, zRange(frame).second);
+    }
+    for (size_t frame : {5, 7}) {
+        SCOPED_TRACE(m.frames[frame].name);
+        EXPECT_GT(zRange(frame).first, uprightLow);
+        EXPECT_LT(zRange(frame).second, uprightHigh);
+        // It does lean: its top lies to one side of the upright frame's.
+        double sideShift = 0;
+        for (int v = 0; v < m.header.vertexCount; ++v) {
+            const Point lean = Decoded(m.frames[frame], v);
+            const Point upright = Decoded(m.frames[frame - 1], v);
+            sideShift = std::max(sideShift, std::fabs((lean.x + lean.y) - (upright.x + upright.y)));
+        }
+        EXPECT_GT(sideShift, 2.0) << "in file units, where the rocket is about 64 high";
+    }
 }
 
 }  // namespace

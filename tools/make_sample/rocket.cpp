@@ -16,6 +16,22 @@ namespace {
 constexpr double kFileUnits = 32.0;
 constexpr int kFrameCount = 8;
 
+// The eight frames: an idle animation (the rocket bobs, the flame flickers and sways) and a
+// wobble (the rocket also leans right and left). Every frame is the bobbing rocket at a phase of
+// the flicker, counted in eighths of its cycle; the eight phases are the ones the frames have
+// always had, so the frames that do not lean, among them the highest and the lowest, keep their
+// positions, and the model keeps its size and its frame 0. Leaning only lowers the nose and
+// raises the flame.
+struct FramePlan {
+    const char* name;
+    int phaseEighths;
+    double leanDegrees;
+};
+const FramePlan kFramePlan[kFrameCount] = {
+    {"idle01", 0, 0.0},    {"idle02", 2, 0.0},     {"idle03", 4, 0.0},    {"idle04", 6, 0.0},
+    {"wobble01", 1, 0.0},  {"wobble02", 3, 10.0},  {"wobble03", 5, 0.0},  {"wobble04", 7, -10.0},
+};
+
 // The rocket's axis stands at (-0.3, 0.3): behind the origin as the viewer sees it, which keeps
 // the whole rocket far enough away to fit the window with a margin.
 constexpr double kAxisX = -0.30;
@@ -321,16 +337,41 @@ RocketSkinLayout RocketLayout() {
     return layout;
 }
 
+namespace {
+
+// A point turned by angle about the line through the rocket's axis at height 0 that runs along
+// the viewer's line of sight, (1, -1, 0): the rocket leans to the viewer's right for a positive
+// angle, its nose and flame swinging opposite ways.
+SamplePoint Lean(const SamplePoint& p, double angle) {
+    const double c = SampleCosine(angle);
+    const double s = SampleSine(angle);
+    const double inv = 1.0 / std::sqrt(2.0);  // sqrt is correctly rounded everywhere
+    const SamplePoint u{inv, -inv, 0.0};
+    const SamplePoint v{p.x - kAxisX, p.y - kAxisY, p.z};
+    const double along = u.x * v.x + u.y * v.y + u.z * v.z;
+    const SamplePoint cross = Cross(u, v);
+    return {kAxisX + v.x * c + cross.x * s + u.x * along * (1.0 - c),
+            kAxisY + v.y * c + cross.y * s + u.y * along * (1.0 - c),
+            v.z * c + cross.z * s + u.z * along * (1.0 - c)};
+}
+
+}  // namespace
+
 SampleMesh BuildRocketMesh() {
     const MeshBuilder first = BuildFrame(0.0);
     SampleMesh mesh{kSkinWidth, kSkinHeight, first.texCoords, first.triangles, {}};
     for (int k = 0; k < kFrameCount; ++k) {
-        const MeshBuilder frame = k == 0 ? first : BuildFrame(2.0 * kPi * k / kFrameCount);
-        char name[16];
-        std::snprintf(name, sizeof name, "idle%02d", k + 1);
-        SampleFrameShape shape{name, {}};
-        for (const SamplePoint& p : frame.positions)
+        const FramePlan& plan = kFramePlan[k];
+        // Frame 0 is built once for the mesh and reused: the phase arithmetic of the other
+        // frames gives 2 pi k / 8 for the same eighths as always.
+        const MeshBuilder frame =
+            k == 0 ? first : BuildFrame(2.0 * kPi * plan.phaseEighths / kFrameCount);
+        SampleFrameShape shape{plan.name, {}};
+        const double lean = plan.leanDegrees * kPi / 180.0;
+        for (const SamplePoint& bobbing : frame.positions) {
+            const SamplePoint p = plan.leanDegrees == 0 ? bobbing : Lean(bobbing, lean);
             shape.positions.push_back({p.x * kFileUnits, p.y * kFileUnits, p.z * kFileUnits});
+        }
         mesh.frames.push_back(shape);
     }
     return mesh;

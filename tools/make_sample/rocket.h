@@ -1,7 +1,7 @@
 // The sample model's shape: a small rocket of our own design, a turned body (nose cone, hull,
-// tail and nozzle) with four fins and an exhaust flame, in eight frames of an idle animation
-// (the rocket bobs, the flame flickers and sways). Built from plain arithmetic only, so the
-// Linux and Windows makers produce the same numbers.
+// tail and nozzle) with four fins and an exhaust flame, in eight frames of two animations: idle
+// (the rocket bobs, the flame flickers and sways) and wobble (it also leans right and left).
+// Built from plain arithmetic only, so the Linux and Windows makers produce the same numbers.
 //
 // Coordinates are the model's own: +z is up, and the viewer's fixed transform looks at the model
 // from the direction (1, -1, 0), so the rocket stands on an axis set back from the origin along
@@ -20,7 +20,7 @@ struct SamplePoint {
 };
 
 struct SampleFrameShape {
-    std::string name;                  // "idle01" .. "idle08"
+    std::string name;                  // "idle01" .. "idle04", "wobble01" .. "wobble04"
     std::vector<SamplePoint> positions;  // one per vertex, in model units
 };
 

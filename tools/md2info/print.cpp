@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "tools/md2info/animations.h"
 #include "tools/md2info/md2info.h"
 
 namespace {
@@ -290,6 +291,7 @@ void WriteInspectionText(const Md2Inspection& in, FILE* out) {
     }
     if (!in.loaded) return;
     TextNames(in.model, out);
+    WriteAnimationTableText(in.model, out);
     TextMeasures(in, out);
     std::fprintf(out, "  warnings (%zu)\n", in.warnings.size());
     for (const std::string& w : in.warnings) std::fprintf(out, "    %s\n", w.c_str());
@@ -316,6 +318,7 @@ void WriteInspectionJson(const Md2Inspection& in, FILE* out) {
     }
     if (in.loaded) {
         JsonNames(in.model, out);
+        WriteAnimationTableJson(in.model, out);
         JsonMeasures(in, out);
     }
     std::fprintf(out, ",\n    \"warnings\": [");

@@ -1,0 +1,199 @@
+// Grouping frames into named animations by their names. Each name is split once into a base and
+// its trailing decimal digits; a walk over the frames then extends the current animation while
+// the next frame continues it, and a last step names each animation from its first frame.
+#include "model/animation.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// Digits beyond this many cannot follow a base in a 16-byte name anyway; the value fits in 64
+// bits with room to add one.
+constexpr int32_t kMaxDigits = 15;
+
+// A frame name taken apart. length counts the bytes before the first NUL (at most 16);
+// digitCount is the number of trailing decimal digits when the name is numbered, else 0.
+struct FrameName {
+    const char* text;
+    int32_t length;
+    int32_t digitCount;
+    uint64_t number;
+    bool printable;
+};
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsPrintable(char c) { return c >= 0x20 && c <= 0x7e; }
+
+uint64_t DigitsValue(const char* digits, int32_t count) {
+    uint64_t value = 0;
+    for (int32_t i = 0; i < count; ++i) value = value * 10 + uint64_t(digits[i] - '0');
+    return value;
+}
+
+// A name is numbered when it is printable and ends in digits after a non-empty base: a name
+// made only of digits has no base to group by, so it stands alone like a name without digits.
+FrameName SplitName(const char* text) {
+    FrameName name{text, 0, 0, 0, true};
+    while (name.length < 16 && text[name.length] != '\0') {
+        if (!IsPrintable(text[name.length])) name.printable = false;
+        ++name.length;
+    }
+    if (!name.printable || name.length == 0) return name;
+    int32_t digits = 0;
+    while (digits < name.length && IsDigit(text[name.length - 1 - digits])) ++digits;
+    if (digits == name.length || digits > kMaxDigits) return name;
+    name.digitCount = digits;
+    name.number = DigitsValue(text + name.length - digits, digits);
+    return name;
+}
+
+int32_t BaseLength(const FrameName& name) { return name.length - name.digitCount; }
+
+bool SameBytes(const FrameName& a, const FrameName& b) {
+    return a.length == b.length && std::memcmp(a.text, b.text, size_t(a.length)) == 0;
+}
+
+bool SameBase(const FrameName& a, const FrameName& b) {
+    return BaseLength(a) == BaseLength(b) &&
+           std::memcmp(a.text, b.text, size_t(BaseLength(a))) == 0;
+}
+
+// The next frame stays in the animation when it carries the very same name (which keeps a
+// model whose frames are all alike in one animation), or when both are numbered with the same
+// base and its number is one more.
+bool Continues(const FrameName& previous, const FrameName& next) {
+    if (SameBytes(previous, next)) return true;
+    if (previous.digitCount == 0 || next.digitCount == 0) return false;
+    return SameBase(previous, next) && next.number == previous.number + 1;
+}
+
+// How many leading digits of the first frame's number belong to the animation's name. The
+// counter is the widest run of trailing digits that starts the animation at 1 ("pain101": the
+// counter is "01", so "1" is part of the name, pain1), or all the digits when the whole number
+// is 0 or 1 ("stand01", "frame000"). Digits count as part of the name only when every frame of
+// the animation starts with them; otherwise, or when no counter starts at 1, the name is the
+// base alone ("walk5" ... "walk9" is walk).
+int32_t NameDigits(const FrameName* names, int32_t count) {
+    const FrameName& first = names[0];
+    const char* digits = first.text + BaseLength(first);
+    int32_t kept = 0;
+    if (DigitsValue(digits, first.digitCount) > 1) {
+        for (int32_t width = first.digitCount - 1; width >= 1; --width) {
+            if (DigitsValue(digits + first.digitCount - width, width) == 1) {
+                kept = first.digitCount - width;
+                break;
+            }
+        }
+    }
+    for (int32_t i = 1; i < count && kept > 0; ++i) {
+        const FrameName& name = names[i];
+        if (name.digitCount <= kept ||
+            std::memcmp(name.text + BaseLength(name), digits, size_t(kept)) != 0)
+            kept = 0;
+    }
+    return kept;
+}
+
+// ASCII letters only: names are bytes, and the locale must not change the grouping.
+bool StartsWithIgnoringCase(const char* text, const char* lowercasePrefix) {
+    for (; *lowercasePrefix; ++text, ++lowercasePrefix) {
+        const char c = (*text >= 'A' && *text <= 'Z') ? char(*text - 'A' + 'a') : *text;
+        if (c != *lowercasePrefix) return false;
+    }
+    return true;
+}
+
+void NameAnimation(const FrameName* names, ModelAnimation* animation) {
+    const FrameName& first = names[0];
+    char* out = animation->name;
+    if (first.length == 0 || !first.printable) {
+        std::snprintf(out, sizeof animation->name, "#%d", int(animation->firstFrame));
+    } else {
+        const int32_t length =
+            first.digitCount == 0
+                ? first.length
+                : BaseLength(first) + NameDigits(names, animation->frameCount);
+        const int32_t stored = length < 15 ? length : 15;
+        std::memcpy(out, first.text, size_t(stored));
+        out[stored] = '\0';
+    }
+    animation->loops = StartsWithIgnoringCase(out, "death") ? 0 : 1;
+}
+
+// Every frame in exactly one animation, in frame order.
+std::vector<ModelAnimation> GroupSplitNames(const std::vector<FrameName>& split) {
+    std::vector<ModelAnimation> animations;
+    const int32_t frameCount = int32_t(split.size());
+    int32_t first = 0;
+    for (int32_t i = 1; i <= frameCount; ++i) {
+        if (i < frameCount && Continues(split[size_t(i - 1)], split[size_t(i)])) continue;
+        ModelAnimation animation{};
+        animation.firstFrame = first;
+        animation.frameCount = i - first;
+        NameAnimation(&split[size_t(first)], &animation);
+        animations.push_back(animation);
+        first = i;
+    }
+    return animations;
+}
+
+}  // namespace
+
+std::vector<ModelAnimation> GroupFrameNames(const char (*names)[16], int32_t frameCount) {
+    if (!names || frameCount <= 0) return {};
+    std::vector<FrameName> split(size_t(frameCount), FrameName{});
+    for (int32_t i = 0; i < frameCount; ++i) split[size_t(i)] = SplitName(names[i]);
+    return GroupSplitNames(split);
+}
+
+std::vector<ModelAnimation> GroupAnimations(const Model* model) {
+    if (!model || !model->frames || model->header.frameTotal <= 0) return {};
+    const int32_t frameCount = model->header.frameTotal;
+    std::vector<FrameName> split(size_t(frameCount), FrameName{});
+    for (int32_t i = 0; i < frameCount; ++i) split[size_t(i)] = SplitName(model->frames[i].name);
+    return GroupSplitNames(split);
+}
+
+int32_t FindAnimation(const std::vector<ModelAnimation>& animations, const char* name) {
+    if (!name) return -1;
+    for (size_t i = 0; i < animations.size(); ++i)
+        if (std::strcmp(animations[i].name, name) == 0) return int32_t(i);
+    return -1;
+}
+
+int32_t AnimationOfFrame(const std::vector<ModelAnimation>& animations, int32_t frameIndex) {
+    for (size_t i = 0; i < animations.size(); ++i) {
+        const ModelAnimation& a = animations[i];
+        if (frameIndex >= a.firstFrame && frameIndex - a.firstFrame < a.frameCount)
+            return int32_t(i);
+    }
+    return -1;
+}
+
+PositionBox AnimationBox(const Model* model, const ModelAnimation& animation) {
+    PositionBox box{{1, 1, 1}, {-1, -1, -1}};
+    if (!model || !model->frames || animation.firstFrame < 0 || animation.frameCount <= 0 ||
+        animation.firstFrame > model->header.frameTotal - animation.frameCount)
+        return box;
+    bool any = false;
+    for (int32_t f = animation.firstFrame; f < animation.firstFrame + animation.frameCount; ++f) {
+        const ModelVertex* vertices = model->frames[f].vertices;
+        for (int32_t k = 0; vertices && k < model->header.vertexCount; ++k) {
+            const Vec3& p = vertices[k].position;
+            if (!any) {
+                box.min = p;
+                box.max = p;
+                any = true;
+                continue;
+            }
+            if (p.x < box.min.x) box.min.x = p.x;
+            if (p.y < box.min.y) box.min.y = p.y;
+            if (p.z < box.min.z) box.min.z = p.z;
+            if (p.x > box.max.x) box.max.x = p.x;
+            if (p.y > box.max.y) box.max.y = p.y;
+            if (p.z > box.max.z) box.max.z = p.z;
+        }
+    }
+    return box;
+}

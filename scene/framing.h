@@ -1,0 +1,27 @@
+// Framing a model: where the camera looks and from how far so that a box of the model's
+// positions fits the window, under the viewer's fixed 90-degree perspective and its fixed turn
+// of the model. FrameBox is plain arithmetic (no OpenGL), shared by md2render's --camera fit and
+// the viewer's frame key; DrawVerticesFramed draws under such a framing.
+#pragma once
+
+#include <cstdint>
+
+#include "model/animation.h"
+#include "model/model.h"
+
+// The camera looks at target (in model coordinates) from distance units in front of it, along
+// the same direction as the fixed view.
+struct CameraFraming {
+    Vec3 target;
+    double distance;
+};
+
+// The framing that fits the sphere around box in a width x height window (sizes below 1 count
+// as 1). An empty box (min above max on an axis) gives the fixed view: target the origin,
+// distance 1.
+CameraFraming FrameBox(const PositionBox& box, int32_t width, int32_t height);
+
+// The model drawn as DrawModelInView draws it (same texture, culling and turn), from the given
+// vertices, with the camera placed by framing instead of one unit in front of the origin.
+void DrawVerticesFramed(const Model* model, unsigned int texture, const ModelVertex* vertices,
+                        const CameraFraming& framing);
