@@ -1,7 +1,9 @@
 # The Windows zip: md2view.exe, font.dll, tga.dll, the three default assets and a short readme,
 # all in one folder, so that the unzipped folder runs as it is. Made with
 # `cmake --build --preset windows --target package` (CPack's ZIP generator).
+# On Linux: the install rules and the .deb instead.
 if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/package_linux.cmake)
   return()
 endif()
 

@@ -35,12 +35,11 @@ void NormalizeInPlace(Vec3& v) {
 }
 
 // The cross products of a run of consecutive triangles are formed first and only then taken
-// off the normals. Consecutive triangles mostly share corners, so in a single loop each
-// triangle's loads of its corners' normals wait on the stores the triangle before it has just
-// made, and the whole pass ran at the pace of that chain; apart, the cross products no longer
-// wait on it. Each normal still receives its triangles' products in triangle order, one
-// rounding per store, so the result is the same bit for bit. The run lives on the stack:
-// nothing is allocated.
+// off the normals: consecutive triangles share corners, and a single loop would make each
+// triangle's loads wait on the stores of the one before it (BENCHMARKS.md tells what this was
+// measured against). Each normal still receives its triangles' products in triangle order, one
+// rounding per store, so the result is that of the plain loop bit for bit. The run lives on the
+// stack: nothing is allocated.
 constexpr int32_t kTriangleRun = 64;
 
 // Stores the quotients of a normal's components by its length, when the length is above 0;
@@ -85,6 +84,8 @@ void NormalizeFrame(ModelVertex* vertices, int32_t vertexCount) {
     for (; k < vertexCount; ++k) NormalizeInPlace(vertices[k].normal);
 }
 
+}  // namespace
+
 void ComputeFrameNormals(const Model& model, ModelVertex* vertices) {
     const int32_t vertexCount = model.header.vertexCount;
     const int32_t triangleCount = model.header.triangleCount;
@@ -109,6 +110,8 @@ void ComputeFrameNormals(const Model& model, ModelVertex* vertices) {
     NormalizeFrame(vertices, vertexCount);
 }
 
+namespace {
+
 void Widen(ModelBounds& b, const Vec3& p) {
     if (b.maxX < p.x) b.maxX = p.x;
     if (b.minX > p.x) b.minX = p.x;
@@ -118,15 +121,15 @@ void Widen(ModelBounds& b, const Vec3& p) {
     if (b.minZ > p.z) b.minZ = p.z;
 }
 
-void WidenByFrame(ModelBounds& b, const ModelVertex* vertices, int32_t vertexCount) {
-    for (int32_t k = 0; k < vertexCount; ++k) Widen(b, vertices[k].position);
-}
-
 float Extent(float upper, float lower) {
     return float(Magnitude(double(upper)) + Magnitude(double(lower)));
 }
 
 }  // namespace
+
+void WidenBoundsByFrame(ModelBounds* bounds, const ModelVertex* vertices, int32_t vertexCount) {
+    for (int32_t k = 0; k < vertexCount; ++k) Widen(*bounds, vertices[k].position);
+}
 
 Vec3d TriangleCross(const Vec3& p0, const Vec3& p1, const Vec3& p2) {
     const Vec3d e1{double(p1.x) - double(p0.x), double(p1.y) - double(p0.y),
@@ -147,14 +150,14 @@ ModelBounds MeasureBounds(const Model* model) {
     ModelBounds b{0, 0, 0, 0, 0, 0};
     if (!model->frames) return b;
     for (int32_t f = 0; f < model->header.frameTotal; ++f)
-        WidenByFrame(b, model->frames[f].vertices, model->header.vertexCount);
+        WidenBoundsByFrame(&b, model->frames[f].vertices, model->header.vertexCount);
     return b;
 }
 
 int32_t ScaleFactorFor(const ModelBounds& b, Vec3* extent, double* factor) {
     *extent = Vec3{Extent(b.maxX, b.minX), Extent(b.maxY, b.minY), Extent(b.maxZ, b.minZ)};
     const float largest = Larger(Larger(extent->x, extent->y), extent->z);
-    if (!(largest > 0)) return 0;
+    if (!(largest > 0) || !std::isfinite(largest)) return 0;
     *factor = 2.0 / double(largest);
     return 1;
 }
@@ -172,8 +175,7 @@ void ScalePositions(Model* model, double factor) {
     }
 }
 
-// Steps 1 and 2 are taken frame by frame, each frame's bounds measured while its vertices are
-// still in the cache from its normals. The normals change no position, and the bounds are
+// Steps 1 and 2 are taken frame by frame. The normals change no position, and the bounds are
 // widened in the same frame and vertex order as MeasureBounds takes them, so the bounds are the
 // ones a separate pass would find.
 void PrepareModelMeasured(Model* model, ModelPreparation* preparation) {
@@ -181,7 +183,7 @@ void PrepareModelMeasured(Model* model, ModelPreparation* preparation) {
     if (model->frames) {
         for (int32_t f = 0; f < model->header.frameTotal; ++f) {
             ComputeFrameNormals(*model, model->frames[f].vertices);
-            WidenByFrame(bounds, model->frames[f].vertices, model->header.vertexCount);
+            WidenBoundsByFrame(&bounds, model->frames[f].vertices, model->header.vertexCount);
         }
     }
     preparation->bounds = bounds;

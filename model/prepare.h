@@ -6,8 +6,10 @@
 //
 // Arithmetic is evaluated in double precision with every operand cast explicitly, and a value
 // is rounded to float only where it is stored (a normal or position component, a bound, an
-// extent); the scale factor stays a double. The steps are public so that md2info measures a
-// model with the same code.
+// extent); the scale factor stays a double. The steps are public and are the ones
+// PrepareModelMeasured runs: the normals and the bounds frame by frame (each frame's bounds are
+// widened while its vertices are still in the cache from its normals), then the factor, then
+// the scaling. ComputeVertexNormals and MeasureBounds are the same frame steps over all frames.
 #pragma once
 
 #include "model/model.h"
@@ -42,16 +44,24 @@ struct ModelPreparation {
 // The cross product (p1 - p0) x (p2 - p0) of a triangle's corners, in double precision.
 Vec3d TriangleCross(const Vec3& p0, const Vec3& p1, const Vec3& p2);
 
-// Step 1: every normal of every frame, the sum over the triangles using the vertex of
-// (p2 - p0) x (p1 - p0), made unit length; a vertex whose sum is 0 keeps (0, 0, 0).
+// Step 1 for one frame: every normal of the frame's vertices, the sum over the model's triangles
+// using the vertex of (p2 - p0) x (p1 - p0), made unit length; a vertex whose sum is 0 keeps
+// (0, 0, 0).
+void ComputeFrameNormals(const Model& model, ModelVertex* vertices);
+
+// Step 2 for one frame: the bounds widened by every position of the frame.
+void WidenBoundsByFrame(ModelBounds* bounds, const ModelVertex* vertices, int32_t vertexCount);
+
+// Step 1 over every frame.
 void ComputeVertexNormals(Model* model);
 
-// Step 2: the bounds of every position of every frame.
+// Step 2 over every frame, from bounds of 0.
 ModelBounds MeasureBounds(const Model* model);
 
 // Step 3: each axis's extent |upper| + |lower| as a float, into *extent, and the scale factor
 // 2 / largest extent into *factor. Returns 0, leaving *factor untouched, when the largest
-// extent is not above 0.
+// extent is not above 0, or is not finite (positions beyond the range of a float; the reader
+// refuses such a model).
 int32_t ScaleFactorFor(const ModelBounds& bounds, Vec3* extent, double* factor);
 
 // Step 4: every position of every frame times factor.

@@ -1,8 +1,10 @@
 // Reading an MD2 file: the header, then the sections in the order skins, texture coordinates,
 // triangles, frames, command list, each reached by an absolute seek; the frames are read one
-// after another through a buffer of one frame record. Everything is read into a model of the
-// reader's own and handed over only when the whole file has passed, so a refused file leaks
-// nothing and leaves the caller's arrays alone.
+// after another through a buffer of one frame record. The bytes come from a file or from memory
+// through one small source record, so every entry runs the same reading code. Everything is
+// read into a model of the reader's own and handed over only when the whole file has passed
+// (and, for a load, been prepared), so a refused file leaks nothing and leaves the caller's
+// arrays alone. Each function that allocates frees what it took when it fails.
 #include "model/reader.h"
 
 #include <cerrno>
@@ -10,6 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -21,60 +30,176 @@ void Refuse(ModelReport* report, ModelRefusal refusal, const char* format, ...) 
     va_end(args);
 }
 
-int SeekTo(FILE* file, int64_t offset) {
+void StartReport(ModelReport* report) {
+    *report = ModelReport{};
+    report->fileSize = -1;
+}
+
+// Where the bytes come from: an open stream (file set) or a block of memory (bytes set).
+struct ByteSource {
+    FILE* file;
+    const unsigned char* bytes;
+    int64_t size;      // the file's length; -1 when it could not be measured
+    int64_t position;  // of the next byte, memory only
+};
+
+int SeekFile(FILE* file, int64_t offset, int whence) {
 #ifdef _WIN32
-    return _fseeki64(file, offset, SEEK_SET) == 0;
+    return _fseeki64(file, offset, whence) == 0;
 #else
-    return fseeko(file, off_t(offset), SEEK_SET) == 0;
+    return fseeko(file, off_t(offset), whence) == 0;
 #endif
 }
 
 int64_t FileLength(FILE* file) {
+    if (!SeekFile(file, 0, SEEK_END)) return -1;
 #ifdef _WIN32
-    if (_fseeki64(file, 0, SEEK_END) != 0) return -1;
     const int64_t length = _ftelli64(file);
 #else
-    if (fseeko(file, 0, SEEK_END) != 0) return -1;
     const int64_t length = int64_t(ftello(file));
 #endif
-    if (!SeekTo(file, 0)) return -1;
+    if (!SeekFile(file, 0, SEEK_SET)) return -1;
     return length;
 }
 
-// Allocates and reads the records of one section; an empty section yields null. The section
-// has been checked to lie within the file.
-int ReadSection(FILE* file, const ModelSection& section, void** records, ModelReport* report) {
+ByteSource StreamSource(FILE* file) {
+    ByteSource source{};
+    source.file = file;
+    source.size = FileLength(file);
+    return source;
+}
+
+ByteSource MemorySource(const unsigned char* bytes, size_t size) {
+    ByteSource source{};
+    source.bytes = bytes;
+    source.size = int64_t(size);
+    return source;
+}
+
+int SourceSeek(ByteSource* source, int64_t offset) {
+    if (source->file) return SeekFile(source->file, offset, SEEK_SET);
+    if (offset < 0 || offset > source->size) return 0;
+    source->position = offset;
+    return 1;
+}
+
+// 1 when all `size` bytes were read.
+int SourceRead(ByteSource* source, void* into, size_t size) {
+    if (source->file) return std::fread(into, 1, size, source->file) == size;
+    if (uint64_t(size) > uint64_t(source->size - source->position)) return 0;
+    if (size > 0) std::memcpy(into, source->bytes + source->position, size);
+    source->position += int64_t(size);
+    return 1;
+}
+
+#ifndef _WIN32
+const char* FileKind(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    if (S_ISSOCK(mode)) return "a socket";
+    return "of an unknown kind";
+}
+#endif
+
+// Opens a path for reading only when it names a regular file. On POSIX the path is opened with
+// O_NONBLOCK, which a FIFO without a writer would otherwise block in, and the opened file is
+// looked at; Windows has no such flag, so the path is looked at before it is opened, and the
+// opened file again.
+FILE* OpenRegularFile(const char* path, ModelReport* report) {
+#ifdef _WIN32
+    struct _stat64 status;
+    if (_stat64(path, &status) == 0) {
+        if (status.st_mode & _S_IFDIR) {
+            Refuse(report, ModelRefusal::isFolder, "is a folder, not a model file");
+            return nullptr;
+        }
+        if (!(status.st_mode & _S_IFREG)) {
+            Refuse(report, ModelRefusal::notRegularFile, "is not a regular file");
+            return nullptr;
+        }
+    }
+    FILE* file = std::fopen(path, "rb");
+    if (!file) {
+        Refuse(report, ModelRefusal::cannotOpen, "cannot open the file (%s)",
+               std::strerror(errno));
+        return nullptr;
+    }
+    if (_fstat64(_fileno(file), &status) != 0 || !(status.st_mode & _S_IFREG)) {
+        std::fclose(file);
+        Refuse(report, ModelRefusal::notRegularFile, "is not a regular file");
+        return nullptr;
+    }
+    return file;
+#else
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        Refuse(report, ModelRefusal::cannotOpen, "cannot open the file (%s)",
+               std::strerror(errno));
+        return nullptr;
+    }
+    struct stat status;
+    if (fstat(fd, &status) != 0) {
+        Refuse(report, ModelRefusal::cannotOpen, "cannot look at the file (%s)",
+               std::strerror(errno));
+        close(fd);
+        return nullptr;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        Refuse(report, ModelRefusal::isFolder, "is a folder, not a model file");
+        close(fd);
+        return nullptr;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        Refuse(report, ModelRefusal::notRegularFile, "is not a regular file (it is %s)",
+               FileKind(status.st_mode));
+        close(fd);
+        return nullptr;
+    }
+    FILE* file = fdopen(fd, "rb");
+    if (!file) {
+        Refuse(report, ModelRefusal::cannotOpen, "cannot open the file (%s)",
+               std::strerror(errno));
+        close(fd);
+        return nullptr;
+    }
+    return file;
+#endif
+}
+
+// Allocates and reads the records of one section into *records; an empty section yields null.
+// The section has been checked to lie within the file. On failure nothing stays allocated.
+int ReadSection(ByteSource* source, const ModelSection& section, void** records,
+                ModelReport* report) {
     *records = nullptr;
     if (section.empty) return 1;
-    const size_t count = size_t(section.count);
-    const size_t size = size_t(section.recordSize);
-    if (!SeekTo(file, section.offset)) {
+    const size_t bytes = size_t(section.count) * size_t(section.recordSize);
+    if (!SourceSeek(source, section.offset)) {
         Refuse(report, ModelRefusal::readFailed, "%s section: cannot seek to byte %lld",
                section.name, (long long)section.offset);
         return 0;
     }
-    *records = std::malloc(count * size);
-    if (!*records) {
+    void* block = std::malloc(bytes);
+    if (!block) {
         Refuse(report, ModelRefusal::outOfMemory, "%s section: out of memory for %lld bytes",
                section.name, (long long)(section.count * section.recordSize));
         return 0;
     }
-    if (std::fread(*records, size, count, file) != count) {
+    if (!SourceRead(source, block, bytes)) {
+        std::free(block);
         Refuse(report, ModelRefusal::readFailed,
                "%s section: the file ended or failed while reading bytes %lld to %lld",
                section.name, (long long)section.begin, (long long)section.end);
         return 0;
     }
+    *records = block;
     return 1;
 }
 
 // Byte k of a packed vertex times the frame's scale plus its translation, in double precision,
 // rounded to float when stored. The fourth byte (a normal index) is not used.
-void DecodeFrame(const uint8_t* record, int32_t vertexCount, ModelFrame* frame) {
-    float scale[3];
-    float translation[3];
-    std::memcpy(scale, record, sizeof scale);
-    std::memcpy(translation, record + 12, sizeof translation);
+void DecodeFrame(const uint8_t* record, const float scale[3], const float translation[3],
+                 int32_t vertexCount, ModelFrame* frame) {
     const char* name = reinterpret_cast<const char*>(record + kFrameNameOffset);
     std::memcpy(frame->name, name, std::strlen(name) + 1);  // the NUL lies within 16 bytes
     for (int32_t k = 0; k < vertexCount; ++k) {
@@ -87,40 +212,67 @@ void DecodeFrame(const uint8_t* record, int32_t vertexCount, ModelFrame* frame) 
     }
 }
 
-int ReadFrames(FILE* file, const ModelSection& section, Model* read, ModelReport* report) {
+// Reads and decodes frame i from the record just read; the frame's vertex array is allocated
+// only after the record has passed its checks.
+int ReadFrame(const uint8_t* record, int32_t i, int64_t recordOffset, const ModelHeader& h,
+              ModelFrame* frame, ModelReport* report) {
+    report->refusal = CheckFrameName(record + kFrameNameOffset, i, recordOffset, report->reason);
+    if (report->refusal != ModelRefusal::none) return 0;
+    float scale[3];
+    float translation[3];
+    std::memcpy(scale, record, sizeof scale);
+    std::memcpy(translation, record + 12, sizeof translation);
+    report->refusal = CheckFrameTransform(scale, translation, i, recordOffset, report->reason);
+    if (report->refusal != ModelRefusal::none) return 0;
+    if (h.vertexCount > 0) {
+        const size_t verticesSize = size_t(h.vertexCount) * sizeof(ModelVertex);
+        ModelVertex* vertices = static_cast<ModelVertex*>(std::malloc(verticesSize));
+        if (!vertices) {
+            Refuse(report, ModelRefusal::outOfMemory, "frame %d: out of memory for %d vertices",
+                   i, h.vertexCount);
+            return 0;
+        }
+        frame->vertices = vertices;
+    }
+    DecodeFrame(record, scale, translation, h.vertexCount, frame);
+    return 1;
+}
+
+// Fills read->frames. On failure the frames read so far stay in `read` for the caller, who
+// frees the whole record.
+int ReadFrames(ByteSource* source, const ModelSection& section, Model* read,
+               ModelReport* report) {
     const ModelHeader& h = read->header;
     if (section.empty) return 1;
-    if (!SeekTo(file, section.offset)) {
+    if (!SourceSeek(source, section.offset)) {
         Refuse(report, ModelRefusal::readFailed, "frames section: cannot seek to byte %lld",
                (long long)section.offset);
         return 0;
     }
-    read->frames = static_cast<ModelFrame*>(std::calloc(size_t(h.frameTotal), sizeof(ModelFrame)));
-    uint8_t* record = static_cast<uint8_t*>(std::malloc(size_t(h.frameSize)));
-    int ok = read->frames && record;
-    if (!ok) {
+    ModelFrame* frames = static_cast<ModelFrame*>(std::calloc(size_t(h.frameTotal),
+                                                              sizeof(ModelFrame)));
+    if (!frames) {
         Refuse(report, ModelRefusal::outOfMemory, "frames section: out of memory for %d frames",
                h.frameTotal);
+        return 0;
     }
-    const size_t verticesSize = size_t(h.vertexCount) * sizeof(ModelVertex);
+    read->frames = frames;
+    uint8_t* record = static_cast<uint8_t*>(std::malloc(size_t(h.frameSize)));
+    if (!record) {
+        Refuse(report, ModelRefusal::outOfMemory,
+               "frames section: out of memory for a frame record of %d bytes", h.frameSize);
+        return 0;
+    }
+    int ok = 1;
     for (int32_t i = 0; ok && i < h.frameTotal; ++i) {
         const int64_t recordOffset = section.offset + int64_t(i) * h.frameSize;
-        if (std::fread(record, 1, size_t(h.frameSize), file) != size_t(h.frameSize)) {
+        if (!SourceRead(source, record, size_t(h.frameSize))) {
             Refuse(report, ModelRefusal::readFailed,
                    "frame %d (record at byte %lld): the file ended or failed while reading it", i,
                    (long long)recordOffset);
             ok = 0;
-        } else if (CheckFrameName(record + kFrameNameOffset, i, recordOffset, report->reason) !=
-                   ModelRefusal::none) {
-            report->refusal = ModelRefusal::unterminatedFrameName;
-            ok = 0;
-        } else if (verticesSize > 0 && !(read->frames[i].vertices = static_cast<ModelVertex*>(
-                                             std::malloc(verticesSize)))) {
-            Refuse(report, ModelRefusal::outOfMemory, "frame %d: out of memory for %d vertices",
-                   i, h.vertexCount);
-            ok = 0;
         } else {
-            DecodeFrame(record, h.vertexCount, &read->frames[i]);
+            ok = ReadFrame(record, i, recordOffset, h, &frames[i], report);
         }
     }
     std::free(record);
@@ -129,12 +281,10 @@ int ReadFrames(FILE* file, const ModelSection& section, Model* read, ModelReport
 
 // The command list is read whole; one that does not walk cleanly, or holds no strip or fan, is
 // not kept, and the model is drawn from its triangles instead.
-int ReadCommands(FILE* file, const ModelSection& section, Model* read, ModelReport* report) {
+int ReadCommands(ByteSource* source, const ModelSection& section, Model* read,
+                 ModelReport* report) {
     void* words = nullptr;
-    if (!ReadSection(file, section, &words, report)) {
-        std::free(words);
-        return 0;
-    }
+    if (!ReadSection(source, section, &words, report)) return 0;
     read->commands = static_cast<int32_t*>(words);
     report->commandList = CheckCommandList(read->commands, read->header.commandCount,
                                            read->header.vertexCount, section.offset);
@@ -145,95 +295,138 @@ int ReadCommands(FILE* file, const ModelSection& section, Model* read, ModelRepo
     return 1;
 }
 
-int ReadTyped(FILE* file, const ModelSection& section, void** records, ModelReport* report) {
-    if (ReadSection(file, section, records, report)) return 1;
-    std::free(*records);
-    *records = nullptr;
-    return 0;
-}
-
 // Reads every section of a file whose header has passed into `read`; on failure what was read
 // so far stays in `read` for the caller to free.
-int ReadSections(FILE* file, int64_t fileSize, Model* read, ModelReport* report) {
+int ReadSections(ByteSource* source, Model* read, ModelReport* report) {
     const ModelHeader& h = read->header;
     ModelSection sections[kModelSectionCount];
-    DescribeSections(h, fileSize, sections);
+    DescribeSections(h, source->size, sections);
     void* records = nullptr;
 
-    if (!ReadTyped(file, sections[0], &records, report)) return 0;
+    if (!ReadSection(source, sections[0], &records, report)) return 0;
     read->skins = static_cast<SkinName*>(records);
-    if (!ReadTyped(file, sections[1], &records, report)) return 0;
+    if (!ReadSection(source, sections[1], &records, report)) return 0;
     read->texCoords = static_cast<TexCoord*>(records);
-    if (!ReadTyped(file, sections[2], &records, report)) return 0;
+    if (!ReadSection(source, sections[2], &records, report)) return 0;
     read->triangles = static_cast<Triangle*>(records);
     report->refusal = CheckTriangles(read->triangles, h.triangleCount, h.vertexCount,
                                      sections[2].offset, report->reason);
     if (report->refusal != ModelRefusal::none) return 0;
-    if (!ReadFrames(file, sections[3], read, report)) return 0;
-    return ReadCommands(file, sections[4], read, report);
+    if (!ReadFrames(source, sections[3], read, report)) return 0;
+    return ReadCommands(source, sections[4], read, report);
 }
 
-int ReadOpenFile(FILE* file, Model* model, ModelReport* report) {
-    report->fileSize = FileLength(file);
-    if (report->fileSize < 0) {
+// Reads the whole source into *fresh, a zeroed record. On refusal nothing stays allocated and
+// fresh->header holds the file's header when it could be read.
+int ReadFromSource(ByteSource* source, Model* fresh, ModelReport* report) {
+    report->fileSize = source->size;
+    if (source->size < 0) {
         Refuse(report, ModelRefusal::readFailed, "cannot find the length of the file");
         return 0;
     }
     ModelHeader header;
-    if (report->fileSize < kModelHeaderSize ||
-        std::fread(&header, 1, sizeof header, file) != sizeof header) {
+    if (source->size < kModelHeaderSize || !SourceSeek(source, 0) ||
+        !SourceRead(source, &header, sizeof header)) {
         Refuse(report, ModelRefusal::shortHeader,
-               "the file has %lld bytes, fewer than the 68-byte header",
-               (long long)report->fileSize);
+               "the file has %lld bytes, fewer than the 68-byte header", (long long)source->size);
         return 0;
     }
-    model->header = header;
+    fresh->header = header;
     report->headerRead = 1;
-    report->refusal = CheckHeader(header, report->fileSize, report->reason);
+    report->refusal = CheckHeader(header, source->size, report->reason);
     if (report->refusal != ModelRefusal::none) return 0;
+    if (ReadSections(source, fresh, report)) return 1;
+    FreeModel(fresh);
+    fresh->header = header;
+    return 0;
+}
 
-    Model read{};
-    read.header = header;
-    if (!ReadSections(file, report->fileSize, &read, report)) {
-        FreeModel(&read);
-        return 0;
-    }
-    model->skins = read.skins;
-    model->texCoords = read.texCoords;
-    model->triangles = read.triangles;
-    model->frames = read.frames;
-    model->commands = read.commands;
+// The preparation, then the one check that needs its measure: a finite extent.
+int PrepareChecked(Model* fresh, ModelReport* report) {
+    PrepareModelMeasured(fresh, &report->preparation);
+    report->prepared = 1;
+    report->refusal = CheckExtent(report->preparation.extent, report->reason);
+    if (report->refusal == ModelRefusal::none) return 1;
+    FreeModel(fresh);
+    return 0;
+}
+
+// Reads (and, when asked, prepares) the source into a record of its own, then hands the result
+// to the caller's record: the header whenever it was read, the arrays only on success.
+int LoadFromSource(ByteSource* source, Model* model, ModelReport* report, int prepare) {
+    Model fresh{};
+    int ok = ReadFromSource(source, &fresh, report);
+    const ModelHeader header = fresh.header;
+    if (ok && prepare) ok = PrepareChecked(&fresh, report);
+    if (report->headerRead) model->header = header;
+    if (!ok) return 0;
+    *model = fresh;
     return 1;
+}
+
+int LoadFromPath(const char* path, Model* model, ModelReport* report, int prepare) {
+    ModelReport local;
+    if (!report) report = &local;
+    StartReport(report);
+    FILE* file = OpenRegularFile(path, report);
+    if (!file) return 0;
+    ByteSource source = StreamSource(file);
+    const int loaded = LoadFromSource(&source, model, report, prepare);
+    std::fclose(file);
+    return loaded;
+}
+
+int LoadFromMemory(const unsigned char* bytes, size_t size, Model* model, ModelReport* report,
+                   int prepare) {
+    ModelReport local;
+    if (!report) report = &local;
+    StartReport(report);
+    ByteSource source = MemorySource(bytes, size);
+    return LoadFromSource(&source, model, report, prepare);
 }
 
 }  // namespace
 
 int ReadModel(const char* path, Model* model, ModelReport* report) {
-    ModelReport local;
-    if (!report) report = &local;
-    *report = ModelReport{};
-    report->fileSize = -1;
-    FILE* file = std::fopen(path, "rb");
-    if (!file) {
-        Refuse(report, ModelRefusal::cannotOpen, "cannot open the file (%s)",
-               std::strerror(errno));
-        return 0;
-    }
-    const int loaded = ReadOpenFile(file, model, report);
-    std::fclose(file);
-    return loaded;
+    return LoadFromPath(path, model, report, 0);
+}
+
+int ReadModelFromMemory(const unsigned char* bytes, size_t size, Model* model,
+                        ModelReport* report) {
+    return LoadFromMemory(bytes, size, model, report, 0);
 }
 
 int LoadModelWithReport(const char* path, Model* model, ModelReport* report) {
-    ModelReport local;
-    if (!report) report = &local;
-    if (!ReadModel(path, model, report)) return 0;
-    PrepareModelMeasured(model, &report->preparation);
-    report->prepared = 1;
-    return 1;
+    return LoadFromPath(path, model, report, 1);
 }
 
 int LoadModel(const char* path, Model* model) { return LoadModelWithReport(path, model, nullptr); }
+
+int LoadModelFromStream(FILE* file, Model* model, ModelReport* report) {
+    ModelReport local;
+    if (!report) report = &local;
+    StartReport(report);
+    ByteSource source = StreamSource(file);
+    return LoadFromSource(&source, model, report, 1);
+}
+
+int LoadModelFromMemory(const unsigned char* bytes, size_t size, Model* model,
+                        ModelReport* report) {
+    return LoadFromMemory(bytes, size, model, report, 1);
+}
+
+int ReloadModel(const char* path, Model* current, ModelReport* report) {
+    Model fresh{};
+    if (!LoadModelWithReport(path, &fresh, report)) return 0;
+    ReplaceModel(current, &fresh);
+    return 1;
+}
+
+void ReplaceModel(Model* current, Model* loaded) {
+    FreeModel(current);
+    *current = *loaded;
+    *loaded = Model{};
+}
 
 void FreeModel(Model* model) {
     if (model->frames) {

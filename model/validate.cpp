@@ -3,6 +3,7 @@
 // file's length, never by adding to the offset, so no value from the file can overflow.
 #include "model/validate.h"
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -92,6 +93,41 @@ ModelRefusal CheckSections(const ModelHeader& h, int64_t fileSize, char reason[k
     return ModelRefusal::none;
 }
 
+// Two sections with records overlap when each begins before the other ends. Real files never
+// share bytes between sections; a file that did could make every section claim the same
+// gigabyte.
+ModelRefusal CheckOverlaps(const ModelHeader& h, int64_t fileSize, char reason[kModelReasonSize]) {
+    ModelSection sections[kModelSectionCount];
+    DescribeSections(h, fileSize, sections);
+    for (int i = 0; i < kModelSectionCount; ++i) {
+        for (int j = i + 1; j < kModelSectionCount; ++j) {
+            const ModelSection& a = sections[i];
+            const ModelSection& b = sections[j];
+            if (a.empty || b.empty || a.begin >= b.end || b.begin >= a.end) continue;
+            FormatReason(reason,
+                         "%s section (bytes %lld to %lld) and %s section (bytes %lld to %lld) "
+                         "overlap",
+                         a.name, (long long)a.begin, (long long)a.end, b.name, (long long)b.begin,
+                         (long long)b.end);
+            return ModelRefusal::sectionsOverlap;
+        }
+    }
+    return ModelRefusal::none;
+}
+
+ModelRefusal CheckWork(const ModelHeader& h, char reason[kModelReasonSize]) {
+    // Counts are at least 0 and below 2^31 here: the product stays below 2^63.
+    const int64_t work = int64_t(h.frameTotal) * (int64_t(h.vertexCount) + h.triangleCount);
+    if (work <= kModelWorkLimit) return ModelRefusal::none;
+    FormatReason(reason,
+                 "header: frameTotal x (vertexCount + triangleCount) is %lld, above the limit of "
+                 "%lld (64 times the classic 512 x (2048 + 4096))",
+                 (long long)work, (long long)kModelWorkLimit);
+    return ModelRefusal::tooMuchWork;
+}
+
+const char* const kAxisNames[3] = {"x", "y", "z"};
+
 }  // namespace
 
 const char* ModelRefusalName(ModelRefusal refusal) {
@@ -108,6 +144,12 @@ const char* ModelRefusalName(ModelRefusal refusal) {
         "triangle-index-out-of-range",
         "read-failed",
         "out-of-memory",
+        "is-folder",
+        "not-regular-file",
+        "sections-overlap",
+        "too-much-work",
+        "non-finite-frame",
+        "extent-not-finite",
     };
     const size_t index = size_t(refusal);
     return index < sizeof names / sizeof names[0] ? names[index] : "unknown";
@@ -147,6 +189,8 @@ ModelRefusal CheckHeader(const ModelHeader& h, int64_t fileSize, char reason[kMo
     ModelRefusal refusal = CheckCounts(h, reason);
     if (refusal == ModelRefusal::none) refusal = CheckFrameSize(h, reason);
     if (refusal == ModelRefusal::none) refusal = CheckSections(h, fileSize, reason);
+    if (refusal == ModelRefusal::none) refusal = CheckOverlaps(h, fileSize, reason);
+    if (refusal == ModelRefusal::none) refusal = CheckWork(h, reason);
     return refusal;
 }
 
@@ -157,6 +201,40 @@ ModelRefusal CheckFrameName(const uint8_t* nameField, int32_t frame, int64_t rec
                  "16 bytes", frame, (long long)recordOffset,
                  (long long)(recordOffset + kFrameNameOffset));
     return ModelRefusal::unterminatedFrameName;
+}
+
+ModelRefusal CheckFrameTransform(const float scale[3], const float translation[3], int32_t frame,
+                                 int64_t recordOffset, char reason[kModelReasonSize]) {
+    for (int axis = 0; axis < 3; ++axis) {
+        const float* value = nullptr;
+        const char* what = nullptr;
+        if (!std::isfinite(scale[axis])) {
+            value = &scale[axis];
+            what = "scale";
+        } else if (!std::isfinite(translation[axis])) {
+            value = &translation[axis];
+            what = "translation";
+        } else {
+            continue;
+        }
+        FormatReason(reason, "frame %d (record at byte %lld): %s %s is %g, not a finite number",
+                     frame, (long long)recordOffset, what, kAxisNames[axis], double(*value));
+        return ModelRefusal::nonFiniteFrame;
+    }
+    return ModelRefusal::none;
+}
+
+ModelRefusal CheckExtent(const Vec3& extent, char reason[kModelReasonSize]) {
+    const float values[3] = {extent.x, extent.y, extent.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::isfinite(values[axis])) continue;
+        FormatReason(reason,
+                     "the positions span more than the largest float along %s (extent %g): the "
+                     "model cannot be scaled",
+                     kAxisNames[axis], double(values[axis]));
+        return ModelRefusal::extentNotFinite;
+    }
+    return ModelRefusal::none;
 }
 
 ModelRefusal CheckTriangles(const Triangle* triangles, int32_t triangleCount, int32_t vertexCount,

@@ -17,6 +17,14 @@ constexpr int64_t kFrameHeadSize = 40;       // scale, translation, name
 constexpr int64_t kFrameNameOffset = 24;     // of the 16-byte name within a frame record
 constexpr int64_t kClassicFrameLimit = 8320; // the largest frame record older readers accept
 
+// The work of loading a model grows with frames x (vertices + triangles): every frame's normals
+// visit every triangle. The classic limits (512 frames, 2048 vertices, 4096 triangles) give
+// 3,145,728; the largest model in use is about 4.2 million. A file claiming more than 64 times
+// the classic figure is refused before anything is allocated, so a small file cannot make the
+// viewer work for minutes.
+constexpr int64_t kClassicWork = 512 * (2048 + 4096);
+constexpr int64_t kModelWorkLimit = 64 * kClassicWork;
+
 // Reasons are one line of text in a fixed-size field, so that the report can be copied, kept in
 // a record and printed without allocating.
 constexpr size_t kModelReasonSize = 256;
@@ -35,6 +43,12 @@ enum class ModelRefusal : int32_t {
     triangleIndexOutOfRange,
     readFailed,
     outOfMemory,
+    isFolder,
+    notRegularFile,
+    sectionsOverlap,
+    tooMuchWork,
+    nonFiniteFrame,
+    extentNotFinite,
 };
 
 // A short stable name for the refusal ("section-outside-file"), for machine-readable reports.
@@ -64,8 +78,11 @@ void DescribeSections(const ModelHeader& header, int64_t fileSize,
                       ModelSection sections[kModelSectionCount]);
 
 // Magic, version, every count at least 0, frameSize large enough for the packed vertices when
-// there are frames, and every section within the file: everything that can be judged from the
-// header and the file's length, before anything is allocated.
+// there are frames, every section within the file, no two sections sharing a byte, and the work
+// frames x (vertices + triangles) within kModelWorkLimit: everything that can be judged from the
+// header and the file's length, before anything is allocated. Since the sections cannot
+// overlap, each byte of the file is read into memory at most once, and the loaded model holds
+// at most six times the file's size (24 bytes per vertex for the 4 it takes in the file).
 ModelRefusal CheckHeader(const ModelHeader& header, int64_t fileSize,
                          char reason[kModelReasonSize]);
 
@@ -73,6 +90,15 @@ ModelRefusal CheckHeader(const ModelHeader& header, int64_t fileSize,
 // file, must hold its NUL.
 ModelRefusal CheckFrameName(const uint8_t* nameField, int32_t frame, int64_t recordOffset,
                             char reason[kModelReasonSize]);
+
+// The scale and translation of frame `frame` (the first 24 bytes of its record) must be finite
+// numbers, or every position of the frame would be infinite or not a number.
+ModelRefusal CheckFrameTransform(const float scale[3], const float translation[3], int32_t frame,
+                                 int64_t recordOffset, char reason[kModelReasonSize]);
+
+// Each axis's extent, as the preparation measured it, must be a finite number: positions whose
+// range is beyond the largest float would be scaled by 0, into a single point.
+ModelRefusal CheckExtent(const Vec3& extent, char reason[kModelReasonSize]);
 
 // Every vertex index of every triangle lies in 0 to vertexCount - 1. sectionOffset is where the
 // triangle section begins in the file, for the reason's byte offset.

@@ -1,5 +1,7 @@
-/* The image library: reads a TGA image file and uploads it as an OpenGL 2D texture in the
-   current context. */
+/* The image library: reads an image file and uploads it as an OpenGL 2D texture in the current
+   context. TGA_UploadImage takes TGA files alone (the glyph image and the default skin);
+   TGA_UploadSkin takes every skin format the library reads (TGA, PCX, PNG, JPEG, BMP).
+   TGA_LastError says why the last upload of either failed. */
 #ifndef TGA_TGA_H
 #define TGA_TGA_H
 
@@ -20,6 +22,14 @@ extern "C" {
 /* Reads and decodes the named file and uploads it as a 2D texture; returns the texture name, or
    0 when the file cannot be read or decoded. */
 TGA_API unsigned int TGA_UploadImage(const char* name);
+
+/* As TGA_UploadImage, for a file in any format the library reads, told from its content. */
+TGA_API unsigned int TGA_UploadSkin(const char* name);
+
+/* The reason the last call of TGA_UploadImage or TGA_UploadSkin returned 0, in words (never
+   the file's name, which the caller knows), or "" when it succeeded or none was made yet. The
+   text is static: it stays valid after later calls. */
+TGA_API const char* TGA_LastError(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,9 @@
 // Nothing is allocated for pixels before every check has passed; on failure nothing is kept.
 #include "tga/tga_decode.h"
 
+#include "tga/image_decode.h"
+#include "tga/image_file.h"
+
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -174,6 +177,9 @@ void MirrorRows(TgaImage* image) {
     }
 }
 
+const char* const kOverBudget =
+    "the image needs more pixel memory than a file of this size can justify";
+
 int Fail(TgaImage* image, const char** reason, const char* text) {
     *image = TgaImage{};
     if (reason) *reason = text;
@@ -186,10 +192,16 @@ int DecodeTga(const unsigned char* bytes, size_t size, TgaImage* image, const ch
     *image = TgaImage{};
     if (!bytes || size < kHeaderSize)
         return Fail(image, reason, "the file is shorter than the 18-byte TGA header");
+    // Bytes past what the header's image can need are never read: a large buffer holding a
+    // small image costs no more than the image.
+    const size_t most = TgaMostFileBytes(bytes, size);
+    if (size > most) size = most;
     if (size > static_cast<size_t>(INT_MAX)) return Fail(image, reason, "the file is too large");
     const TgaHeader header = ReadHeader(bytes);
     const char* fault = CheckHeader(header);
     if (!fault) fault = CheckLengths(header, bytes, size);
+    if (!fault && !ImageWithinBudget(header.width, header.height, size))
+        fault = kOverBudget;
     if (fault) return Fail(image, reason, fault);
 
     int width = 0, height = 0, channels = 0;
@@ -206,33 +218,33 @@ int DecodeTga(const unsigned char* bytes, size_t size, TgaImage* image, const ch
     return 1;
 }
 
+size_t TgaMostFileBytes(const unsigned char* bytes, size_t size) {
+    if (!bytes || size < kHeaderSize) return size;
+    const TgaHeader h = ReadHeader(bytes);
+    if (CheckHeader(h)) return kHeaderSize;
+    size_t most = kHeaderSize + static_cast<size_t>(h.idLength);
+    if (h.colourMapType == 1) most += static_cast<size_t>(h.mapLength) * BytesFor(h.mapEntryBits);
+    const size_t pixelCount = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    const size_t pixelBytes = BytesFor(h.pixelBits);
+    return most + pixelCount * (IsRunLength(h) ? pixelBytes + 1 : pixelBytes);
+}
+
 int ReadTgaFile(const char* name, TgaImage* image, const char** reason) {
     *image = TgaImage{};
-    FILE* file = name ? fopen(name, "rb") : nullptr;
-    if (!file) return Fail(image, reason, "the file cannot be opened");
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0) length = ftell(file);
-    if (length < 0 || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return Fail(image, reason, "the file's size cannot be read");
-    }
-    if (static_cast<unsigned long>(length) > static_cast<unsigned long>(INT_MAX)) {
-        fclose(file);
-        return Fail(image, reason, "the file is too large");
-    }
-    const size_t size = static_cast<size_t>(length);
-    unsigned char* bytes = static_cast<unsigned char*>(malloc(size ? size : 1));
-    if (!bytes) {
-        fclose(file);
-        return Fail(image, reason, "out of memory for the file");
-    }
-    const size_t got = fread(bytes, 1, size, file);
-    fclose(file);
-    if (got != size) {
-        free(bytes);
-        return Fail(image, reason, "the file cannot be read");
-    }
-    const int ok = DecodeTga(bytes, size, image, reason);
+    ImageFile file{};
+    if (!OpenImageFile(name, &file, reason)) return 0;
+    unsigned char header[kHeaderSize];
+    const size_t headerBytes = file.size < kHeaderSize ? static_cast<size_t>(file.size)
+                                                         : kHeaderSize;
+    int ok = ReadImageFileRange(file, 0, header, headerBytes, reason);
+    // The sides are at most 8192, so what the header allows fits any size_t we build for.
+    const uint64_t most = ok ? TgaMostFileBytes(header, headerBytes) : 0;
+    const size_t size = static_cast<size_t>(file.size < most ? file.size : most);
+    unsigned char* bytes = ok ? static_cast<unsigned char*>(malloc(size ? size : 1)) : nullptr;
+    if (ok && !bytes) ok = Fail(image, reason, "out of memory for the file");
+    if (ok) ok = ReadImageFileRange(file, 0, bytes, size, reason);
+    CloseImageFile(&file);
+    if (ok) ok = DecodeTga(bytes, size, image, reason);
     free(bytes);
     return ok;
 }

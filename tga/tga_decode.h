@@ -16,12 +16,20 @@ struct TgaImage {
 // Images wider or taller than this are refused before any pixel memory is taken.
 constexpr int kTgaMaxSide = 8192;
 
-// Checks the file's header, colour map and pixel data against its length, then decodes it.
-// Returns 1, or 0 with *reason set.
+// Checks the file's header, colour map and pixel data against its length, and the image's pixel
+// memory against the budget of image_decode.h, then decodes it. Returns 1, or 0 with *reason set.
 int DecodeTga(const unsigned char* bytes, size_t size, TgaImage* image, const char** reason);
 
-// Reads the named file whole and decodes it as DecodeTga does. Returns 1, or 0 with *reason set.
+// Reads the named file and decodes it as DecodeTga does. The file is opened without blocking and
+// refused unless it is a regular file; only the bytes its header says the image can need are
+// read. Returns 1, or 0 with *reason set.
 int ReadTgaFile(const char* name, TgaImage* image, const char** reason);
+
+// The most bytes a TGA file can need for the image its first bytes declare: the header, the
+// identification field, the colour map and the pixels (for run-length data, one packet for each
+// pixel). A header that is refused needs only itself, whose fault decoding then names; fewer
+// bytes than a header need all there are.
+size_t TgaMostFileBytes(const unsigned char* bytes, size_t size);
 
 // Releases the pixels of a decoded image and empties it; an empty image is left as it is.
 void FreeTgaImage(TgaImage* image);

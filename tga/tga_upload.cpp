@@ -1,12 +1,14 @@
-// TGA_UploadImage: reads and decodes the named file (tga_decode.cpp), brings its sides to powers
-// of two (tga_scale.cpp) and uploads it as a mipmapped 2D texture of the current OpenGL context.
-// The texture belongs to the caller, who binds it; the library keeps nothing. On failure it
-// returns 0 and leaves no texture behind.
+// TGA_UploadImage and TGA_UploadSkin: read and decode the named file (tga_decode.cpp for TGA
+// alone, image_decode.cpp for every skin format), bring its sides to powers of two
+// (tga_scale.cpp) and upload it as a mipmapped 2D texture of the current OpenGL context. The
+// texture belongs to the caller, who binds it; the library keeps only the reason of the last
+// failure, for TGA_LastError. On failure they return 0 and leave no texture behind.
 #include "tga/tga.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include "tga/image_decode.h"
 #include "tga/tga_decode.h"
 #include "tga/tga_scale.h"
 
@@ -19,13 +21,19 @@ int MaxTextureSide() {
     return side < 64 ? 64 : side;
 }
 
+// The reason of the last failed upload, "" after a success. Only static strings are kept.
+const char* lastError = "";
+
 // The image arrives with power-of-two sides that the context takes, so gluBuild2DMipmaps only
 // halves it, level by level down to 1 x 1: the mipmapped minifying filter always finds a
 // complete texture. The wrap mode stays OpenGL's initial GL_REPEAT.
-unsigned int UploadPixels(const TgaImage& image) {
+unsigned int UploadPixels(const TgaImage& image, const char** reason) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
-    if (texture == 0) return 0;
+    if (texture == 0) {
+        *reason = "the OpenGL context gave no texture name";
+        return 0;
+    }
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -33,8 +41,19 @@ unsigned int UploadPixels(const TgaImage& image) {
                                            GL_RGBA, GL_UNSIGNED_BYTE, image.pixels);
     if (failed != 0) {
         glDeleteTextures(1, &texture);
+        *reason = "the texture's mipmaps could not be built";
         return 0;
     }
+    return texture;
+}
+
+// Fits a decoded image, uploads it and frees it; records the outcome for TGA_LastError.
+unsigned int FitAndUpload(int decoded, TgaImage* image, const char* reason) {
+    unsigned int texture = 0;
+    if (decoded && FitToPowerOfTwo(image, MaxTextureSide(), &reason))
+        texture = UploadPixels(*image, &reason);
+    FreeTgaImage(image);
+    lastError = texture != 0 ? "" : (reason ? reason : "the image cannot be used");
     return texture;
 }
 
@@ -43,12 +62,15 @@ unsigned int UploadPixels(const TgaImage& image) {
 extern "C" TGA_API unsigned int TGA_UploadImage(const char* name) {
     TgaImage image{};
     const char* reason = nullptr;
-    if (!ReadTgaFile(name, &image, &reason)) return 0;
-    if (!FitToPowerOfTwo(&image, MaxTextureSide(), &reason)) {
-        FreeTgaImage(&image);
-        return 0;
-    }
-    const unsigned int texture = UploadPixels(image);
-    FreeTgaImage(&image);
-    return texture;
+    const int decoded = ReadTgaFile(name, &image, &reason);
+    return FitAndUpload(decoded, &image, reason);
 }
+
+extern "C" TGA_API unsigned int TGA_UploadSkin(const char* name) {
+    TgaImage image{};
+    const char* reason = nullptr;
+    const int decoded = ReadImageFile(name, &image, &reason);
+    return FitAndUpload(decoded, &image, reason);
+}
+
+extern "C" TGA_API const char* TGA_LastError(void) { return lastError; }

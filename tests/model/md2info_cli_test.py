@@ -68,6 +68,17 @@ def main():
     check(err == f"md2info: {version7}: refused: header: version is 7, not 8\n",
           f"version 7 error stream {err!r}")
 
+    if not runner:
+        # Standard output that fails: a full device, and a closed descriptor.
+        outputs = [("/dev/full", lambda: None), ("closed", lambda: os.close(1))]
+        for label, prepare in outputs:
+            with open("/dev/full" if label == "/dev/full" else os.devnull, "wb") as sink:
+                done = subprocess.run(command + [pyramid], stdout=sink, stderr=subprocess.PIPE,
+                                      preexec_fn=prepare, timeout=120)
+            err = done.stderr.decode("utf-8", "replace")
+            check(done.returncode == 1 and "md2info: cannot write the report: " in err,
+                  f"standard output {label}: status {done.returncode}, {err!r}")
+
     status, out, err = run(command, ["--json"] + files)
     check(status == 1, f"--json over the corpus: status {status}")
     try:

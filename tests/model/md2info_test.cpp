@@ -233,6 +233,94 @@ TEST(Md2Info, JsonStringsAreEscaped) {
     }
 }
 
+TEST(Md2Info, PathsAreShownSafelyAndExactly) {
+    struct Case {
+        const char* label;
+        std::string path;
+        std::string printable;  // in the text report and on the error stream
+        std::string utf8;       // the JSON path
+        std::string hex;        // pathBytes
+    };
+    const std::string fffd = "\xef\xbf\xbd";
+    const Case cases[] = {
+        {"plain", "models/a.md2", "models/a.md2", "models/a.md2", "6d6f64656c732f612e6d6432"},
+        {"newline and an escape sequence", "a\nb\x1b[31m", "a\\x0ab\\x1b[31m", "a\nb\x1b[31m",
+         "610a621b5b33316d"},
+        {"delete", "a\x7f", "a\\x7f", "a\x7f", "617f"},
+        {"backslashes stay", "C:\\m\\a.md2", "C:\\m\\a.md2", "C:\\m\\a.md2",
+         "433a5c6d5c612e6d6432"},
+        {"valid UTF-8", "caf\xc3\xa9", "caf\xc3\xa9", "caf\xc3\xa9", "636166c3a9"},
+        {"a C1 control in UTF-8", "a\xc2\x9b", "a\\xc2\\x9b", "a\xc2\x9b", "61c29b"},
+        {"a byte that is not UTF-8", "a\xff", "a\\xff", "a" + fffd, "61ff"},
+        {"an overlong sequence", "\xc0\xaf", "\\xc0\\xaf", fffd + fffd, "c0af"},
+        {"a truncated sequence", "\xe2\x82", "\\xe2\\x82", fffd + fffd, "e282"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(PrintablePath(c.path), c.printable);
+        EXPECT_EQ(Utf8WithReplacement(c.path), c.utf8);
+        EXPECT_EQ(HexBytes(c.path), c.hex);
+    }
+}
+
+#ifndef _WIN32
+// Names with control characters and bytes that are not UTF-8 can be made on POSIX only.
+TEST(Md2Info, AFileNameCannotReachTheTerminalRaw) {
+    const std::string path =
+        WriteTestFile(std::string("odd\n\x1b[2J\xff.md2"), WriteMd2(PyramidModel()));
+    const std::string bad = WriteTestFile(std::string("bad\x1b]0;\x07\xfe.md2"), Refused());
+    const RunResult text = RunMd2Info({path, bad});
+    EXPECT_EQ(text.status, 1);
+    EXPECT_TRUE(Has(text.out, PrintablePath(path) + ": loaded\n")) << text.out;
+    EXPECT_TRUE(Has(text.err, "md2info: " + PrintablePath(bad) + ": refused: ")) << text.err;
+    for (const std::string* stream : {&text.out, &text.err}) {
+        EXPECT_EQ(stream->find('\x1b'), std::string::npos);
+        EXPECT_EQ(stream->find('\x07'), std::string::npos);
+        EXPECT_EQ(stream->find('\xff'), std::string::npos);
+    }
+    const RunResult json = RunMd2Info({"--json", path});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_TRUE(Has(json.out, "\"path\": " + JsonString(Utf8WithReplacement(path)) +
+                                  ",\n    \"pathBytes\": \"" + HexBytes(path) + "\",\n"))
+        << json.out;
+    EXPECT_TRUE(Has(json.out, "\xef\xbf\xbd.md2")) << json.out;
+    EXPECT_EQ(json.out.find('\xff'), std::string::npos);
+}
+#endif
+
+// The report goes to a stream whose writes fail: a full device, or a stream open for reading
+// only (as a closed standard output fails, with EBADF).
+TEST(Md2Info, AReportThatCannotBeWrittenIsAFailure) {
+    const std::string good = WriteTestFile("good.md2", WriteMd2(PyramidModel()));
+    const std::string readOnly = WriteTestFile("read-only.txt", {});
+    struct Output {
+        const char* label;
+        std::string path;
+        const char* mode;
+    };
+    std::vector<Output> outputs = {{"a stream open for reading", readOnly, "rb"}};
+#ifndef _WIN32
+    outputs.push_back({"a full device", "/dev/full", "wb"});
+#endif
+    const std::vector<std::vector<std::string>> runs = {
+        {good}, {"--json", good}, {"--help"}, {good, good}};
+    for (const Output& o : outputs) {
+        for (const std::vector<std::string>& args : runs) {
+            SCOPED_TRACE(std::string(o.label) + ", " + args[0]);
+            std::vector<const char*> argv = {"md2info"};
+            for (const std::string& a : args) argv.push_back(a.c_str());
+            FILE* out = std::fopen(o.path.c_str(), o.mode);
+            FILE* err = std::fopen(TestFilePath("err.txt").c_str(), "w+b");
+            ASSERT_TRUE(out && err);
+            EXPECT_EQ(Md2InfoMain(int(argv.size()), argv.data(), out, err), 1);
+            const std::string errText = ReadWhole(err);
+            EXPECT_TRUE(Has(errText, "md2info: cannot write the report: ")) << errText;
+            std::fclose(out);
+            std::fclose(err);
+        }
+    }
+}
+
 TEST(Md2Info, NamesFromTheFileArePrintedSafely) {
     Md2Description d = PyramidModel();
     const char name[16] = {'q', '"', '\\', '\n', 1, char(0xff), 0};

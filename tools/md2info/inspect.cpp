@@ -1,7 +1,7 @@
-// Loading a file for md2info and working out its warnings. The model goes through the reader
-// and the preparation of the viewer; the warnings that depend on positions (degenerate
-// triangles) are judged on the positions as read, before the preparation scales them, which is
-// also what the preparation computes its normals from.
+// Loading a file for md2info and working out its warnings. The model is loaded by the viewer's
+// own entry (read, checked and prepared in one call), so md2info judges a file exactly as the
+// viewer does; the warnings that depend on positions (degenerate triangles) are judged on the
+// prepared positions, the ones that are drawn.
 #include <cstdarg>
 #include <cstdio>
 #include <vector>
@@ -131,30 +131,45 @@ std::vector<std::string> ModelWarnings(const Model& model, const ModelReport& re
     }
     if (h.frameTotal > 0) TriangleWarnings(model, warnings);
     if (h.frameTotal > 0) FallbackWarnings(model, warnings);
+    if (report.prepared && !report.preparation.scaled && h.frameTotal > 0 && h.vertexCount > 0) {
+        warnings.push_back("every position lies at the origin: the model is not scaled");
+    }
     return warnings;
 }
 
-void InspectModelFile(const char* path, Md2Inspection* inspection) {
+namespace {
+
+void StartInspection(const char* path, Md2Inspection* inspection) {
     inspection->path = path;
     inspection->model = Model{};
     inspection->scaledBounds = ModelBounds{};
     inspection->warnings.clear();
-    inspection->loaded = ReadModel(path, &inspection->model, &inspection->report);
+}
+
+void FinishInspection(Md2Inspection* inspection) {
     if (inspection->report.headerRead) {
         DescribeSections(inspection->model.header, inspection->report.fileSize,
                          inspection->sections);
     }
     if (!inspection->loaded) return;
-
     inspection->warnings = ModelWarnings(inspection->model, inspection->report);
-    PrepareModelMeasured(&inspection->model, &inspection->report.preparation);
-    inspection->report.prepared = 1;
     inspection->scaledBounds = MeasureBounds(&inspection->model);
-    const ModelHeader& h = inspection->model.header;
-    if (!inspection->report.preparation.scaled && h.frameTotal > 0 && h.vertexCount > 0) {
-        inspection->warnings.push_back("every position lies at the origin: the model is not "
-                                       "scaled");
-    }
+}
+
+}  // namespace
+
+void InspectModelFile(const char* path, Md2Inspection* inspection) {
+    StartInspection(path, inspection);
+    inspection->loaded = LoadModelWithReport(path, &inspection->model, &inspection->report);
+    FinishInspection(inspection);
+}
+
+void InspectModelMemory(const char* path, const unsigned char* bytes, size_t size,
+                        Md2Inspection* inspection) {
+    StartInspection(path, inspection);
+    inspection->loaded =
+        LoadModelFromMemory(bytes, size, &inspection->model, &inspection->report);
+    FinishInspection(inspection);
 }
 
 void FreeInspection(Md2Inspection* inspection) { FreeModel(&inspection->model); }

@@ -5,6 +5,7 @@
 // classic size, degenerate triangles, unused vertices, ...). Text or JSON.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -22,11 +23,15 @@ struct Md2Inspection {
     std::vector<std::string> warnings;
 };
 
-// Loads (reads, then prepares) the file and works out the warnings. Free with FreeInspection.
+// Loads (reads, checks, prepares) the file with the viewer's loader and works out the warnings.
+// Free with FreeInspection.
 void InspectModelFile(const char* path, Md2Inspection* inspection);
+// The same for bytes in memory; path is only the name the report shows.
+void InspectModelMemory(const char* path, const unsigned char* bytes, size_t size,
+                        Md2Inspection* inspection);
 void FreeInspection(Md2Inspection* inspection);
 
-// The warnings of a read model before its preparation, in the order md2info prints them.
+// The warnings of a loaded model, in the order md2info prints them.
 std::vector<std::string> ModelWarnings(const Model& model, const ModelReport& report);
 
 void WriteInspectionText(const Md2Inspection& inspection, FILE* out);
@@ -36,6 +41,19 @@ void WriteInspectionJson(const Md2Inspection& inspection, FILE* out);
 // byte of 0x80 or more is written as \u00XX.
 std::string JsonString(const std::string& text);
 
+// A path for the text report and the error stream: valid UTF-8 passes through, and every
+// control character (C0, DEL, C1) and every byte that is not valid UTF-8 is written as \xNN,
+// so that no name can move the terminal's cursor or change its colours. Backslashes stay, as
+// they separate folders on Windows.
+std::string PrintablePath(const std::string& path);
+
+// The path as valid UTF-8: each byte that is not part of a valid sequence becomes U+FFFD.
+std::string Utf8WithReplacement(const std::string& text);
+
+// The bytes as lowercase hexadecimal, two digits each.
+std::string HexBytes(const std::string& bytes);
+
 // The whole program: `md2info [--json] FILE...`. Reports go to out, errors to err. Returns 0
-// when every file loads, 1 when any is refused, 2 on bad usage.
+// when every file loads, 1 when any is refused or the report cannot be written (the reason goes
+// to err), 2 on bad usage. Every report is flushed and the stream checked after each file.
 int Md2InfoMain(int argc, const char* const* argv, FILE* out, FILE* err);

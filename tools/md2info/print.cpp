@@ -1,6 +1,10 @@
 // md2info's two report forms. Text is for people: names from the file are printed with any
-// byte that is not printable ASCII as \xNN. JSON is written by hand: one object per file, every
-// string escaped, non-finite numbers as null.
+// byte that is not printable ASCII as \xNN, paths with every control character and every byte
+// that is not UTF-8 as \xNN. JSON is written by hand: one object per file, every string
+// escaped, non-finite numbers as null; a path that is not valid UTF-8 is written with U+FFFD in
+// place of each bad byte, and its exact bytes beside it in hex (pathBytes). The writers do not
+// check each fprintf: stdio keeps a stream's error from its first failed write, and the caller
+// (run.cpp) flushes and checks the stream after each file.
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
@@ -255,6 +259,57 @@ void JsonMeasures(const Md2Inspection& in, FILE* out) {
 
 }  // namespace
 
+std::string PrintablePath(const std::string& path) {
+    std::string out;
+    for (size_t i = 0; i < path.size();) {
+        const unsigned char c = static_cast<unsigned char>(path[i]);
+        size_t length = c < 0x80 ? 1 : Utf8SequenceLength(path, i);
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
+        const bool control = c < 0x20 || c == 0x7f ||
+                             (length == 2 && c == 0xc2 &&
+                              static_cast<unsigned char>(path[i + 1]) < 0xa0);
+        if (length == 0 || control) {
+            if (length == 0) length = 1;
+            for (size_t k = 0; k < length; ++k) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02x",
+                              static_cast<unsigned char>(path[i + k]));
+                out += escaped;
+            }
+        } else {
+            out.append(path, i, length);
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string Utf8WithReplacement(const std::string& text) {
+    std::string out;
+    for (size_t i = 0; i < text.size();) {
+        const size_t length =
+            static_cast<unsigned char>(text[i]) < 0x80 ? 1 : Utf8SequenceLength(text, i);
+        if (length == 0) {
+            out += "\xef\xbf\xbd";  // U+FFFD
+            ++i;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+std::string HexBytes(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 0x0f];
+    }
+    return out;
+}
+
 std::string JsonString(const std::string& text) {
     const bool utf8 = IsValidUtf8(text);
     std::string out = "\"";
@@ -281,9 +336,9 @@ std::string JsonString(const std::string& text) {
 
 void WriteInspectionText(const Md2Inspection& in, FILE* out) {
     if (in.loaded) {
-        std::fprintf(out, "%s: loaded\n", in.path.c_str());
+        std::fprintf(out, "%s: loaded\n", PrintablePath(in.path).c_str());
     } else {
-        std::fprintf(out, "%s: refused: %s\n", in.path.c_str(), in.report.reason);
+        std::fprintf(out, "%s: refused: %s\n", PrintablePath(in.path).c_str(), in.report.reason);
     }
     if (in.report.headerRead) {
         TextHeader(in.model.header, out);
@@ -298,8 +353,12 @@ void WriteInspectionText(const Md2Inspection& in, FILE* out) {
 }
 
 void WriteInspectionJson(const Md2Inspection& in, FILE* out) {
-    std::fprintf(out, "  {\n    \"path\": %s,\n    \"loaded\": %s,\n    \"reason\": %s,\n",
-                 JsonString(in.path).c_str(), in.loaded ? "true" : "false",
+    const std::string utf8Path = Utf8WithReplacement(in.path);
+    std::fprintf(out, "  {\n    \"path\": %s,\n", JsonString(utf8Path).c_str());
+    if (utf8Path != in.path) {
+        std::fprintf(out, "    \"pathBytes\": \"%s\",\n", HexBytes(in.path).c_str());
+    }
+    std::fprintf(out, "    \"loaded\": %s,\n    \"reason\": %s,\n", in.loaded ? "true" : "false",
                  in.loaded ? "null" : JsonString(in.report.reason).c_str());
     std::fprintf(out, "    \"refusal\": %s,\n",
                  in.loaded ? "null" : JsonString(ModelRefusalName(in.report.refusal)).c_str());

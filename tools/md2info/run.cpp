@@ -1,6 +1,9 @@
 // md2info's command line: options, one report per file, the exit status. Refusals are also
 // told on the error stream, one line each, so that they are seen when the report goes to a
-// file.
+// file. A report that cannot be written (a full disk, a closed standard output) ends the run
+// with status 1 and the reason on the error stream: a report cut short must not pass for a
+// complete one.
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -15,6 +18,19 @@ const char kUsage[] =
     "  --json   one JSON array with an object per file\n"
     "  --help   this text\n"
     "Exit status: 0 when every file loads, 1 when any is refused, 2 on bad usage.\n";
+
+// Flushes what has been written so far and tells whether every write reached the stream; when
+// not, says why on err. stdio keeps a stream's error flag from its first failed write on, so
+// one check after each file covers every write of its report.
+int ReportWritten(FILE* out, FILE* err) {
+    errno = 0;
+    const int flushed = std::fflush(out) == 0;
+    const int error = errno;
+    if (flushed && !std::ferror(out)) return 1;
+    std::fprintf(err, "md2info: cannot write the report: %s\n",
+                 error ? std::strerror(error) : "the output stream failed");
+    return 0;
+}
 
 }  // namespace
 
@@ -31,7 +47,7 @@ int Md2InfoMain(int argc, const char* const* argv, FILE* out, FILE* err) {
         } else if (!optionsEnded &&
                    (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
             std::fputs(kUsage, out);
-            return 0;
+            return ReportWritten(out, err) ? 0 : 1;
         } else if (!optionsEnded && arg[0] == '-' && arg[1] != '\0') {
             std::fprintf(err, "md2info: unknown option %s\n%s", arg, kUsage);
             return 2;
@@ -57,11 +73,13 @@ int Md2InfoMain(int argc, const char* const* argv, FILE* out, FILE* err) {
             WriteInspectionText(inspection, out);
         }
         if (!inspection.loaded) {
-            std::fprintf(err, "md2info: %s: refused: %s\n", paths[i], inspection.report.reason);
+            std::fprintf(err, "md2info: %s: refused: %s\n", PrintablePath(paths[i]).c_str(),
+                         inspection.report.reason);
             status = 1;
         }
         FreeInspection(&inspection);
+        if (!ReportWritten(out, err)) return 1;
     }
     if (json) std::fprintf(out, "\n]\n");
-    return status;
+    return ReportWritten(out, err) ? status : 1;
 }

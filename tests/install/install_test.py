@@ -1,0 +1,252 @@
+"""The Linux install and the .deb: what `cmake --install` lays out under a temporary root, what
+the package holds and declares, and that the installed programs work when started through
+their links in bin/ from another folder.
+
+    install_test.py CMAKE BUILD_DIR WORK [--viewer]
+
+CMAKE installs BUILD_DIR into WORK/root/usr and builds its "package" target, which must write
+BUILD_DIR/package/md2view_VERSION_ARCH.deb; the package is also unpacked into WORK/deb. With
+--viewer the installed md2view is started on a virtual X server too, from an empty folder
+without arguments (the sample from its own folder) and on a copy of the sample in a folder
+whose name has a space and non-ASCII letters (the textured model). Prints "passed" or the
+reason and exits 1."""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "linux_e2e"))
+
+PRIVATE = "usr/lib/md2view"
+PROGRAMS = ["md2info", "md2render", "md2view"]
+LIBRARIES = ["libfont.so", "libtga.so"]
+ASSETS = ["base.tga", "font.tga", "tris.md2"]
+DESKTOP_ENTRY = "usr/share/applications/md2view.desktop"
+MIME_PACKAGE = "usr/share/mime/packages/md2view.xml"
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def expected_layout():
+    """Each installed path below the root, with what it must be: a program, a file, or a
+    relative link and where it points."""
+    layout = {}
+    for program in PROGRAMS:
+        layout[f"{PRIVATE}/{program}"] = ("program", None)
+        layout[f"usr/bin/{program}"] = ("link", f"../lib/md2view/{program}")
+    for name in LIBRARIES + ASSETS:
+        layout[f"{PRIVATE}/{name}"] = ("file", None)
+    layout[DESKTOP_ENTRY] = ("file", None)
+    layout[MIME_PACKAGE] = ("file", None)
+    return layout
+
+
+def installed_layout(root):
+    """Every file and link below root (folders left out), as expected_layout describes them."""
+    found = {}
+    for folder, subfolders, files in os.walk(root):
+        for name in subfolders + files:
+            path = os.path.join(folder, name)
+            relative = os.path.relpath(path, root)
+            if os.path.islink(path):
+                found[relative] = ("link", os.readlink(path))
+            elif os.path.isfile(path):
+                kind = "program" if os.access(path, os.X_OK) and name in PROGRAMS else "file"
+                found[relative] = (kind, None)
+    return found
+
+
+def run(command, what, cwd=None, timeout=120):
+    done = subprocess.run(command, cwd=cwd, capture_output=True, timeout=timeout)
+    if done.returncode != 0:
+        raise Failure(f"{what} failed with status {done.returncode}: "
+                      f"{done.stderr.decode(errors='replace')[-2000:]}")
+    return done.stdout.decode(errors="replace")
+
+
+def check_layout(root, what):
+    expected = expected_layout()
+    found = installed_layout(root)
+    missing = sorted(set(expected) - set(found))
+    extra = sorted(set(found) - set(expected))
+    check(not missing, f"{what}: missing {missing}")
+    check(not extra, f"{what}: not expected {extra}")
+    for path, shape in expected.items():
+        check(found[path] == shape, f"{what}: {path} is {found[path]}, not {shape}")
+    for program in PROGRAMS:
+        link = os.path.join(root, "usr/bin", program)
+        check(os.path.realpath(link) == os.path.realpath(os.path.join(root, PRIVATE, program)),
+              f"{what}: usr/bin/{program} does not lead to {PRIVATE}/{program}")
+        dynamic = run(["readelf", "-d", os.path.join(root, PRIVATE, program)], "readelf")
+        check("[$ORIGIN]" in dynamic, f"{what}: {program} does not look for its libraries "
+                                      f"beside itself:\n{dynamic}")
+
+
+def check_programs_run(root, work, what):
+    """md2info and md2render through their links, from a folder that holds nothing of ours, on
+    the installed sample: the libraries and font.tga are found beside the programs."""
+    elsewhere = tempfile.mkdtemp(dir=work, prefix="elsewhere-")
+    sample = os.path.join(root, PRIVATE, "tris.md2")
+    report = run([os.path.join(root, "usr/bin/md2info"), sample], f"{what}: md2info", cwd=elsewhere)
+    check(report.startswith(f"{sample}: loaded"), f"{what}: md2info says {report[:200]!r}")
+    picture = os.path.join(elsewhere, "sample.png")
+    run([os.path.join(root, "usr/bin/md2render"), sample, "--size", "64x48", "-o", picture],
+        f"{what}: md2render", cwd=elsewhere)
+    with open(picture, "rb") as f:
+        check(f.read(8) == b"\x89PNG\r\n\x1a\n", f"{what}: md2render wrote no PNG")
+
+
+def check_desktop_integration(root, work):
+    """The desktop entry passes desktop-file-validate and opens model/x-md2; the MIME package,
+    compiled by update-mime-database as the package's trigger does, maps *.md2 and the magic
+    "IDP2" to model/x-md2."""
+    entry = os.path.join(root, DESKTOP_ENTRY)
+    run(["desktop-file-validate", entry], "desktop-file-validate")
+    with open(entry, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    check("MimeType=model/x-md2;" in lines, "the desktop entry does not name model/x-md2")
+    check("Exec=md2view %f" in lines, "the desktop entry does not open one file with md2view")
+
+    mime = os.path.join(work, "mime")
+    shutil.rmtree(mime, ignore_errors=True)
+    os.makedirs(os.path.join(mime, "packages"))
+    shutil.copy(os.path.join(root, MIME_PACKAGE), os.path.join(mime, "packages"))
+    run(["update-mime-database", mime], "update-mime-database")
+    with open(os.path.join(mime, "globs2"), encoding="utf-8") as f:
+        globs = f.read().splitlines()
+    check(any(line.endswith(":model/x-md2:*.md2") for line in globs),
+          f"*.md2 is not model/x-md2 in globs2: {globs}")
+    with open(os.path.join(mime, "magic"), "rb") as f:
+        magic = f.read()
+    check(b"[50:model/x-md2]" in magic and b"IDP2" in magic,
+          "the magic IDP2 is not model/x-md2")
+
+    applications = os.path.join(work, "applications")
+    shutil.rmtree(applications, ignore_errors=True)
+    os.makedirs(applications)
+    shutil.copy(entry, applications)
+    run(["update-desktop-database", applications], "update-desktop-database")
+    with open(os.path.join(applications, "mimeinfo.cache"), encoding="utf-8") as f:
+        cache = f.read().splitlines()
+    check("model/x-md2=md2view.desktop;" in cache, f"mimeinfo.cache: {cache}")
+
+
+def check_package(cmake, build, work):
+    with open(os.path.join(build, "CMakeCache.txt"), encoding="utf-8") as f:
+        version = next(line.split("=", 1)[1].strip() for line in f
+                       if line.startswith("CMAKE_PROJECT_VERSION:"))
+    architecture = run(["dpkg", "--print-architecture"], "dpkg").strip()
+    deb = os.path.join(build, "package", f"md2view_{version}_{architecture}.deb")
+    if os.path.exists(deb):
+        os.remove(deb)
+    run([cmake, "--build", build, "--target", "package"], "building the package", timeout=600)
+    check(os.path.exists(deb), f"the package target did not write {deb}")
+
+    fields = {}
+    for field in ["Package", "Version", "Architecture", "Depends", "Section"]:
+        fields[field] = run(["dpkg-deb", "-f", deb, field], f"dpkg-deb -f {field}").strip()
+    check(fields["Package"] == "md2view", f"Package: {fields['Package']}")
+    check(fields["Version"] == version, f"Version: {fields['Version']}")
+    check(fields["Architecture"] == architecture, f"Architecture: {fields['Architecture']}")
+    depends = [d.strip().split(" ")[0] for d in fields["Depends"].split(",")]
+    for needed in ["libc6", "libglfw3", "libegl1", "libstdc++6"]:
+        check(needed in depends, f"Depends does not name {needed}: {fields['Depends']}")
+    for ours in ["libfont", "libtga"]:
+        check(not any(d.startswith(ours) for d in depends),
+              f"Depends names our own library: {fields['Depends']}")
+
+    listing = run(["dpkg-deb", "--contents", deb], "dpkg-deb --contents")
+    for line in listing.splitlines():
+        owner = line.split()[1]
+        check(owner == "root/root", f"not owned by root: {line}")
+    unpacked = os.path.join(work, "deb")
+    shutil.rmtree(unpacked, ignore_errors=True)
+    run(["dpkg-deb", "-x", deb, unpacked], "dpkg-deb -x")
+    check_layout(unpacked, "the .deb")
+    check_programs_run(unpacked, work, "the .deb")
+
+
+def check_viewer(root, work):
+    """The installed viewer, started through its link from folders that hold nothing of ours."""
+    from xserver import TestFailure, VirtualDisplay, pictures, wait_until
+
+    md2view = os.path.join(root, "usr/bin/md2view")
+    models = os.path.join(work, "models", "mes modèles 3d")
+    os.makedirs(models, exist_ok=True)
+    for name in ["tris.md2", "base.tga"]:
+        shutil.copy(os.path.join(root, PRIVATE, name), models)
+    model = os.path.join(models, "tris.md2")
+
+    def lit_and_coloured(display, process, window, path, what):
+        def drawn():
+            if process.poll() is not None:
+                raise Failure(f"{what}: the viewer ended with status {process.returncode}")
+            shot = display.screenshot(window, path)
+            return shot if pictures.coloured_pixels(shot) > 1000 else None
+        try:
+            return wait_until(f"{what}: a textured model", drawn, timeout=30)
+        except TestFailure as failure:
+            raise Failure(f"{what}: {failure} (last screenshot {path})")
+
+    with VirtualDisplay() as display:
+        for label, arguments in [("defaults", []), ("model", [model])]:
+            elsewhere = tempfile.mkdtemp(dir=work, prefix=f"viewer-{label}-")
+            process = subprocess.Popen([md2view, *arguments], cwd=elsewhere, env=display.env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                def window():
+                    if process.poll() is not None:
+                        raise Failure(f"{label}: the viewer ended with status {process.returncode}")
+                    found = display.run("xdotool", "search", "--onlyvisible", "--pid",
+                                        str(process.pid), check=False).split()
+                    return found[0] if found else None
+                found = wait_until(f"{label}: the viewer's window", window, timeout=30)
+                lit_and_coloured(display, process, found, os.path.join(work, f"{label}.png"), label)
+                display.press_escape(found)
+                process.wait(timeout=15)
+                check(process.returncode == 0, f"{label}: Escape gave status {process.returncode}")
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+
+
+def main():
+    arguments = sys.argv[1:]
+    with_viewer = "--viewer" in arguments
+    arguments = [a for a in arguments if a != "--viewer"]
+    if len(arguments) != 3:
+        print(__doc__, file=sys.stderr)
+        return 2
+    cmake, build, work = arguments
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    root = os.path.join(work, "root")
+    try:
+        run([cmake, "--install", build, "--prefix", os.path.join(root, "usr")], "cmake --install")
+        check_layout(root, "the install")
+        check_programs_run(root, work, "the install")
+        check_desktop_integration(root, work)
+        check_package(cmake, build, work)
+        if with_viewer:
+            check_viewer(root, work)
+        else:
+            print("the installed viewer on a model from another folder: not run (no --viewer)")
+    except Failure as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

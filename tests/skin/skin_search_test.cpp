@@ -1,0 +1,374 @@
+// The skin search over small folder trees: each case builds its own tree under the test's
+// temporary folder, names a model in it with some stored skin names, and expects the existing
+// files the search lists, with the rule that found each, in order. The first-that-decodes walk
+// is checked with a decode function that accepts or refuses a file by its contents.
+#include <fstream>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/skin_search.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A fresh folder for the running test case, emptied first.
+fs::path FreshRoot(const std::string& caseName) {
+    const fs::path root =
+        fs::absolute(fs::u8path(::testing::TempDir()) / ("skin_search_" + caseName)).lexically_normal();
+    std::error_code ec;
+    fs::remove_all(root, ec);
+    fs::create_directories(root, ec);
+    EXPECT_FALSE(ec) << root;
+    return root;
+}
+
+void WriteFile(const fs::path& file, const std::string& contents) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    std::ofstream out(file, std::ios::binary);
+    out << contents;
+    out.close();
+    ASSERT_TRUE(out.good()) << file;
+}
+
+SkinName StoredName(const std::string& text) {
+    SkinName name;
+    std::memset(name.name, 0, sizeof name.name);
+    std::memcpy(name.name, text.data(), std::min(text.size(), sizeof name.name));
+    return name;
+}
+
+// The candidate's path below root, with `/` separators; Windows file systems ignore case, so
+// there the path is compared in lower case.
+std::string BelowRoot(const std::string& path, const fs::path& root) {
+    std::string relative = fs::u8path(path).lexically_relative(root).generic_u8string();
+#ifdef _WIN32
+    for (char& c : relative) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+#endif
+    return relative;
+}
+
+struct Found {
+    SkinRule rule;
+    std::string path;  // below the case's root
+};
+
+bool operator==(const Found& a, const Found& b) { return a.rule == b.rule && a.path == b.path; }
+
+void PrintTo(const Found& found, std::ostream* out) {
+    *out << SkinRuleName(found.rule) << ": " << found.path;
+}
+
+struct SearchCase {
+    const char* name;
+    std::vector<std::string> files;   // below the root
+    std::string model;                // below the root
+    std::vector<std::string> stored;  // the file's skin names, in file order
+    std::vector<Found> expected;      // the existing files listed, in order
+};
+
+void PrintTo(const SearchCase& c, std::ostream* out) { *out << c.name; }
+
+// Sixty-four characters and no NUL: the whole record is the name.
+const std::string kFullRecordName =
+    "models/a_folder_name_long_enough_to_fill/the_whole_record/sk.pcx";
+
+const SearchCase kSearchCases[] = {
+    {"StoredAsIs",
+     {"tank/skin.pcx"}, "tank/tank.md2", {"skin.pcx"},
+     {{SkinRule::storedName, "tank/skin.pcx"}}},
+    {"Backslashes",
+     {"game/models/tank/skin.pcx"}, "game/models/tank/tris.md2", {"models\\tank\\skin.pcx"},
+     {{SkinRule::storedName, "game/models/tank/skin.pcx"}}},
+    {"DotDotInside",
+     {"game/models/tank2/skin.pcx"}, "game/models/tank/tris.md2", {"models/tank/../tank2/./skin.pcx"},
+     {{SkinRule::storedName, "game/models/tank2/skin.pcx"}}},
+    {"DotDotLeadingIsDropped",
+     {"game/models/skins/red.pcx"}, "game/models/tank/tris.md2", {"../skins/red.pcx"},
+     {{SkinRule::storedName, "game/models/skins/red.pcx"}}},
+    {"GameRootRelative",
+     {"q2/baseq2/models/monsters/tank/skin.pcx"}, "q2/baseq2/models/monsters/tank/tris.md2",
+     {"models/monsters/tank/skin.pcx"},
+     {{SkinRule::storedName, "q2/baseq2/models/monsters/tank/skin.pcx"}}},
+    {"NearestFolderFirst",
+     {"a/b/skin.pcx", "a/skin.pcx"}, "a/b/tris.md2", {"skin.pcx"},
+     {{SkinRule::storedName, "a/b/skin.pcx"}, {SkinRule::storedName, "a/skin.pcx"}}},
+    {"WrongCase",
+     {"game/models/tank/skin.pcx"}, "game/models/tank/tris.md2", {"Models/TANK/Skin.PCX"},
+     {{SkinRule::storedName, "game/models/tank/skin.pcx"}}},
+    {"OtherExtensionsInOrder",
+     {"game/models/tank/skin.png", "game/models/tank/skin.tga", "game/models/tank/skin.jpg"},
+     "game/models/tank/tris.md2", {"models/tank/skin.pcx"},
+     {{SkinRule::storedNameExtension, "game/models/tank/skin.tga"},
+      {SkinRule::storedNameExtension, "game/models/tank/skin.png"},
+      {SkinRule::storedNameExtension, "game/models/tank/skin.jpg"}}},
+    {"StoredExtensionWinsOverOthers",
+     {"tank/skin.bmp", "tank/skin.pcx"}, "tank/tris.md2", {"skin.bmp"},
+     {{SkinRule::storedName, "tank/skin.bmp"}, {SkinRule::skinPcx, "tank/skin.pcx"}}},
+    {"NoExtensionStored",
+     {"tank/skin.pcx"}, "tank/tris.md2", {"skin"},
+     {{SkinRule::storedNameExtension, "tank/skin.pcx"}}},
+    {"NoSkinNames",
+     {"tank/tank.png", "tank/tank.pcx", "tank/base.tga", "tank/skin.pcx"}, "tank/tank.md2", {},
+     {{SkinRule::modelName, "tank/tank.pcx"}, {SkinRule::modelName, "tank/tank.png"},
+      {SkinRule::baseTga, "tank/base.tga"}, {SkinRule::skinPcx, "tank/skin.pcx"}}},
+    {"NameWithoutNul",
+     {"game/" + kFullRecordName}, "game/models/x/tris.md2", {kFullRecordName},
+     {{SkinRule::storedName, "game/" + kFullRecordName}}},
+    {"AbsolutePath",
+     {"quake2/baseq2/models/tank/skin.pcx"}, "quake2/baseq2/models/tank/tris.md2",
+     {"/quake2/baseq2/models/tank/skin.pcx"},
+     {{SkinRule::storedName, "quake2/baseq2/models/tank/skin.pcx"}}},
+    {"DriveLetter",
+     {"quake2/baseq2/models/tank/skin.pcx"}, "quake2/baseq2/models/tank/tris.md2",
+     {"C:\\quake2\\baseq2\\models\\tank\\skin.pcx"},
+     {{SkinRule::storedName, "quake2/baseq2/models/tank/skin.pcx"}}},
+    {"StoredNamesInFileOrderThenBeside",
+     {"m/second.pcx", "m/first.tga", "m/base.tga"}, "m/tris.md2",
+     {"first.tga", "", "second.pcx", "first.tga"},
+     {{SkinRule::storedName, "m/first.tga"}, {SkinRule::storedName, "m/second.pcx"},
+      {SkinRule::baseTga, "m/base.tga"}}},
+    {"ASkinFileListedOnce",
+     {"m/base.tga"}, "m/tris.md2", {"base.tga", "m/base.tga"},
+     {{SkinRule::storedName, "m/base.tga"}}},
+    {"FolderOfTheNameIsNotAFile",
+     {"m/skin.pcx/inside.txt"}, "m/tris.md2", {"skin.pcx"}, {}},
+    {"NothingFound",
+     {"elsewhere/skin.pcx"}, "m/tris.md2", {"models/none/skin.pcx"}, {}},
+};
+
+class SkinSearchTable : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(SkinSearchTable, ListsTheExistingFilesInOrder) {
+    const SearchCase& c = GetParam();
+    const fs::path root = FreshRoot(c.name);
+    for (const std::string& file : c.files) WriteFile(root / fs::u8path(file), "image");
+    WriteFile(root / fs::u8path(c.model), "model");
+    std::vector<SkinName> stored;
+    for (const std::string& text : c.stored) stored.push_back(StoredName(text));
+
+    const std::string modelPath = (root / fs::u8path(c.model)).u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(),
+                           static_cast<int32_t>(stored.size()));
+
+    std::vector<Found> found;
+    for (const SkinCandidate& candidate : candidates) {
+        if (candidate.outcome == SkinOutcome::missing) {
+            EXPECT_TRUE(candidate.path.empty());
+            EXPECT_FALSE(candidate.reason.empty()) << candidate.wanted;
+            continue;
+        }
+        EXPECT_EQ(candidate.outcome, SkinOutcome::notTried);
+        found.push_back(Found{candidate.rule, BelowRoot(candidate.path, root)});
+    }
+    EXPECT_EQ(found, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SkinSearchTable, ::testing::ValuesIn(kSearchCases),
+                         [](const ::testing::TestParamInfo<SearchCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What the search looked for and did not find is listed too, so that md2info can tell it.
+TEST(SkinSearch, NothingFoundTellsEachRuleThatWasTried) {
+    const fs::path root = FreshRoot("TellsEachRule");
+    WriteFile(root / "m/tris.md2", "model");
+    const std::vector<SkinName> stored = {StoredName("models/none/skin.pcx"), StoredName("")};
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), "no/such/image.png", stored.data(), 2);
+
+    struct Expected {
+        SkinRule rule;
+        int32_t skinIndex;
+        const char* wanted;
+    };
+    const Expected expected[] = {
+        {SkinRule::explicitImage, -1, "no/such/image.png"},
+        {SkinRule::storedName, 0, "models/none/skin.pcx"},
+        {SkinRule::storedNameExtension, 0, "models/none/skin.*"},
+        {SkinRule::storedName, 1, ""},
+        {SkinRule::modelName, -1, "tris.*"},
+        {SkinRule::baseTga, -1, "base.tga"},
+        {SkinRule::skinPcx, -1, "skin.pcx"},
+    };
+    ASSERT_EQ(candidates.size(), sizeof expected / sizeof expected[0]);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(candidates[i].rule, expected[i].rule);
+        EXPECT_EQ(candidates[i].skinIndex, expected[i].skinIndex);
+        EXPECT_EQ(candidates[i].wanted, expected[i].wanted);
+        EXPECT_EQ(candidates[i].outcome, SkinOutcome::missing);
+        EXPECT_FALSE(candidates[i].reason.empty());
+    }
+    EXPECT_EQ(candidates[0].reason, "no such file");
+    EXPECT_EQ(candidates[3].reason, "the name is empty");
+}
+
+TEST(SkinSearch, ExplicitImageComesFirstAsGiven) {
+    const fs::path root = FreshRoot("ExplicitFirst");
+    WriteFile(root / "m/tris.md2", "model");
+    WriteFile(root / "m/skin.pcx", "image");
+    WriteFile(root / "other/paint.png", "image");
+    const std::vector<SkinName> stored = {StoredName("skin.pcx")};
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    const std::string image = (root / "other/paint.png").u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), image.c_str(), stored.data(), 1);
+    ASSERT_GE(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0].rule, SkinRule::explicitImage);
+    EXPECT_EQ(candidates[0].path, image);
+    EXPECT_EQ(candidates[0].outcome, SkinOutcome::notTried);
+    EXPECT_EQ(candidates[1].rule, SkinRule::storedName);
+    EXPECT_EQ(BelowRoot(candidates[1].path, root), "m/skin.pcx");
+}
+
+// A model named by a bare file name is searched for from the working folder.
+TEST(SkinSearch, ModelInTheWorkingFolder) {
+    const fs::path root = FreshRoot("WorkingFolder");
+    WriteFile(root / "tris.md2", "model");
+    WriteFile(root / "base.tga", "image");
+    std::error_code ec;
+    const fs::path before = fs::current_path(ec);
+    fs::current_path(root, ec);
+    ASSERT_FALSE(ec);
+    const std::vector<SkinCandidate> candidates = FindSkinCandidates("tris.md2", nullptr, nullptr, 0);
+    fs::current_path(before, ec);
+    int used = 0;
+    for (const SkinCandidate& candidate : candidates) {
+        if (candidate.outcome != SkinOutcome::notTried) continue;
+        EXPECT_EQ(candidate.rule, SkinRule::baseTga);
+        EXPECT_EQ(BelowRoot(candidate.path, root), "base.tga");
+        ++used;
+    }
+    EXPECT_EQ(used, 1);
+}
+
+struct CleanCase {
+    std::string stored;
+    const char* cleaned;
+};
+
+TEST(SkinSearch, CleansStoredNames) {
+    const CleanCase cases[] = {
+        {"models\\tank\\skin.pcx", "models/tank/skin.pcx"},
+        {"a/b/../c.pcx", "a/c.pcx"},
+        {"../../a.pcx", "a.pcx"},
+        {"./a//b/./c.pcx", "a/b/c.pcx"},
+        {"///a.pcx", "a.pcx"},
+        {"c:\\q2\\a.pcx", "q2/a.pcx"},
+        {"C:a.pcx", "a.pcx"},
+        {"1:/a.pcx", "1:/a.pcx"},
+        {"a/..", ""},
+        {"..", ""},
+        {"", ""},
+        {std::string("a.pcx\0junk/after", 16), "a.pcx"},
+        {kFullRecordName + "ignored", kFullRecordName.c_str()},
+    };
+    for (const CleanCase& c : cases) {
+        EXPECT_EQ(CleanStoredSkinName(StoredName(c.stored)), c.cleaned) << c.stored;
+    }
+}
+
+TEST(SkinSearch, RefusesNamesThatAreNotUtf8) {
+    const fs::path root = FreshRoot("NotUtf8");
+    WriteFile(root / "m/tris.md2", "model");
+    const std::vector<SkinName> stored = {StoredName("sk\xE9.pcx"), StoredName("\xC0\xAF.pcx")};
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(), 2);
+    ASSERT_GE(candidates.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(candidates[i].skinIndex, i);
+        EXPECT_EQ(candidates[i].outcome, SkinOutcome::missing);
+        EXPECT_EQ(candidates[i].reason, "the name is not UTF-8 text");
+    }
+}
+
+TEST(SkinSearch, FindsNamesWithNonAsciiCharacters) {
+    const fs::path root = FreshRoot("NonAscii");
+    WriteFile(root / fs::u8path(u8"modèles/tank/peau é.pcx"), "image");
+    WriteFile(root / fs::u8path(u8"modèles/tank/tris.md2"), "model");
+    const std::vector<SkinName> stored = {StoredName(u8"peau é.pcx")};
+    const std::string modelPath = (root / fs::u8path(u8"modèles/tank/tris.md2")).u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(), 1);
+    ASSERT_FALSE(candidates.empty());
+    EXPECT_EQ(candidates[0].outcome, SkinOutcome::notTried);
+    EXPECT_EQ(BelowRoot(candidates[0].path, root), u8"modèles/tank/peau é.pcx");
+}
+
+// The decode function of the walk: accepts a file whose contents are "good", refuses the rest
+// with a reason, and counts its calls.
+struct DecodeLog {
+    int calls;
+};
+
+int DecodeGoodFiles(const char* path, void* context, std::string* reason) {
+    ++static_cast<DecodeLog*>(context)->calls;
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    if (!in) {
+        *reason = "cannot open";
+        return 0;
+    }
+    std::string text;
+    std::getline(in, text);
+    if (text == "good") return 1;
+    *reason = "not a good image";
+    return 0;
+}
+
+TEST(SkinSearch, ChooseSkinUsesTheFirstThatDecodes) {
+    const fs::path root = FreshRoot("ChooseFirst");
+    WriteFile(root / "m/tris.md2", "model");
+    WriteFile(root / "m/first.pcx", "bad");
+    WriteFile(root / "m/second.pcx", "good");
+    WriteFile(root / "m/base.tga", "good");
+    const std::vector<SkinName> stored = {StoredName("first.pcx"), StoredName("absent.pcx"),
+                                          StoredName("second.pcx")};
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(), 3);
+    DecodeLog log = {0};
+    const int chosen = ChooseSkin(&candidates, DecodeGoodFiles, &log);
+    ASSERT_GE(chosen, 0);
+    EXPECT_EQ(BelowRoot(candidates[chosen].path, root), "m/second.pcx");
+    EXPECT_EQ(candidates[chosen].outcome, SkinOutcome::used);
+    EXPECT_EQ(log.calls, 2);
+    EXPECT_EQ(candidates[0].outcome, SkinOutcome::refused);
+    EXPECT_EQ(candidates[0].reason, "not a good image");
+    int laterNotTried = 0;
+    for (size_t i = chosen + 1; i < candidates.size(); ++i) {
+        EXPECT_NE(candidates[i].outcome, SkinOutcome::used);
+        EXPECT_NE(candidates[i].outcome, SkinOutcome::refused);
+        if (candidates[i].outcome == SkinOutcome::notTried) ++laterNotTried;
+    }
+    EXPECT_EQ(laterNotTried, 1);  // base.tga, never opened
+}
+
+TEST(SkinSearch, ChooseSkinWithNothingThatDecodesLeavesTheModelUntextured) {
+    const fs::path root = FreshRoot("ChooseNone");
+    WriteFile(root / "m/tris.md2", "model");
+    WriteFile(root / "m/base.tga", "bad");
+    WriteFile(root / "m/skin.pcx", "bad");
+    const std::string modelPath = (root / "m/tris.md2").u8string();
+    std::vector<SkinCandidate> candidates = FindSkinCandidates(modelPath.c_str(), nullptr, nullptr, 0);
+    DecodeLog log = {0};
+    EXPECT_EQ(ChooseSkin(&candidates, DecodeGoodFiles, &log), -1);
+    EXPECT_EQ(log.calls, 2);
+    for (const SkinCandidate& candidate : candidates) {
+        EXPECT_TRUE(candidate.outcome == SkinOutcome::missing ||
+                    candidate.outcome == SkinOutcome::refused);
+    }
+}
+
+}  // namespace

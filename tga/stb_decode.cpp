@@ -1,0 +1,145 @@
+// PNG, JPEG and BMP decoding through stb_image. stb_image is compiled here with those three
+// readers alone, so that no other of its readers can be reached by any input. Before decoding,
+// the sides are asked (stbi_info_from_memory) and refused above kTgaMaxSide or beyond the pixel
+// budget, and two faults stb_image lets through are caught: a BMP whose pixel rows end early
+// and a JPEG cut short (both of which it would fill in with zeros).
+#include "tga/stb_decode.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "tga/image_decode.h"
+
+// The pixels come from malloc, and FreeTgaImage gives them back with free.
+#define STBI_MALLOC malloc
+#define STBI_REALLOC realloc
+#define STBI_FREE free
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_NO_STDIO
+#define STBI_NO_FAILURE_STRINGS
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#endif
+#include <stb_image.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace {
+
+int Fail(TgaImage* image, const char** reason, const char* text) {
+    *image = TgaImage{};
+    if (reason) *reason = text;
+    return 0;
+}
+
+bool IsBmp(const unsigned char* bytes, size_t size) {
+    return size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+}
+bool IsJpeg(const unsigned char* bytes, size_t size) {
+    return size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+}
+
+uint32_t ReadU32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) |
+           (uint32_t(p[3]) << 24);
+}
+int ReadU16(const unsigned char* p) { return p[0] | (p[1] << 8); }
+
+// The BMP file header is 14 bytes (the data offset at 10); the information header that follows
+// gives its own size first, then the sides and, at 14 bytes in (12 in the oldest form), the
+// bits per pixel. Rows are padded to four bytes. stb_image has accepted the header already.
+const char* CheckBmpRows(const unsigned char* bytes, size_t size, int width, int height) {
+    if (size < 14 + 16) return "the BMP header is cut short";
+    const uint32_t offset = ReadU32(bytes + 10);
+    const uint32_t infoSize = ReadU32(bytes + 14);
+    const int bits = ReadU16(bytes + 14 + (infoSize == 12 ? 10 : 14));
+    const uint64_t rowBytes = (uint64_t(width) * uint64_t(bits) + 31) / 32 * 4;
+    const uint64_t pixelBytes = rowBytes * uint64_t(height);
+    if (offset > size || size - offset < pixelBytes) return "the BMP pixel rows are cut short";
+    return nullptr;
+}
+
+// A whole JPEG ends with the end-of-image marker (0xFF 0xD9); some writers pad after it.
+const char* CheckJpegEnd(const unsigned char* bytes, size_t size) {
+    while (size > 2 && bytes[size - 1] == 0) --size;
+    if (size < 4 || bytes[size - 2] != 0xFF || bytes[size - 1] != 0xD9)
+        return "the JPEG data is cut short (it does not end with the end-of-image marker)";
+    return nullptr;
+}
+
+void SwapRows(unsigned char* a, unsigned char* b, size_t rowBytes) {
+    for (size_t i = 0; i < rowBytes; ++i) {
+        const unsigned char t = a[i];
+        a[i] = b[i];
+        b[i] = t;
+    }
+}
+
+// stb_image hands the rows over top row first; OpenGL wants the bottom row first.
+void PutBottomRowFirst(TgaImage* image) {
+    const size_t rowBytes = size_t(image->width) * 4;
+    for (int top = 0, bottom = image->height - 1; top < bottom; ++top, --bottom)
+        SwapRows(image->pixels + size_t(top) * rowBytes, image->pixels + size_t(bottom) * rowBytes,
+                 rowBytes);
+}
+
+const char* CorruptReason(const unsigned char* bytes, size_t size) {
+    if (IsBmp(bytes, size)) return "the BMP file is corrupt or of a kind not read";
+    if (IsJpeg(bytes, size)) return "the JPEG file is corrupt or of a kind not read";
+    return "the PNG file is corrupt or cut short";
+}
+
+}  // namespace
+
+int StbImageSides(const unsigned char* bytes, size_t size, int* width, int* height) {
+    *width = *height = 0;
+    if (!bytes || size == 0) return 0;
+    const int length = size > size_t(INT_MAX) ? INT_MAX : static_cast<int>(size);
+    int w = 0, h = 0, channels = 0;
+    if (!stbi_info_from_memory(bytes, length, &w, &h, &channels)) return 0;
+    // A BMP stored top row first gives a negative height.
+    if (IsBmp(bytes, size) && h < 0 && h != INT_MIN) h = -h;
+    *width = w;
+    *height = h;
+    return 1;
+}
+
+int DecodeStbImage(const unsigned char* bytes, size_t size, TgaImage* image, const char** reason) {
+    *image = TgaImage{};
+    if (!bytes) size = 0;
+    if (size > size_t(INT_MAX)) return Fail(image, reason, "the file is too large");
+    int width = 0, height = 0;
+    if (!StbImageSides(bytes, size, &width, &height))
+        return Fail(image, reason, "the image's header is corrupt or cut short");
+    if (width < 1 || height < 1)
+        return Fail(image, reason, "the image has no pixels (width or height 0)");
+    if (width > kTgaMaxSide || height > kTgaMaxSide)
+        return Fail(image, reason, "the image is larger than 8192 pixels on a side");
+    if (!ImageWithinBudget(width, height, size))
+        return Fail(image, reason,
+                    "the image needs more pixel memory than a file of this size can justify");
+    const char* fault = nullptr;
+    if (IsBmp(bytes, size)) fault = CheckBmpRows(bytes, size, width, height);
+    if (IsJpeg(bytes, size)) fault = CheckJpegEnd(bytes, size);
+    if (fault) return Fail(image, reason, fault);
+
+    int gotWidth = 0, gotHeight = 0, channels = 0;
+    unsigned char* pixels = stbi_load_from_memory(bytes, static_cast<int>(size), &gotWidth,
+                                                  &gotHeight, &channels, 4);
+    if (!pixels) return Fail(image, reason, CorruptReason(bytes, size));
+    if (gotWidth != width || gotHeight != height) {
+        stbi_image_free(pixels);
+        return Fail(image, reason, CorruptReason(bytes, size));
+    }
+    *image = TgaImage{width, height, pixels};
+    PutBottomRowFirst(image);
+    return 1;
+}
