@@ -22,6 +22,9 @@ Md2Description WithoutCommands() {
         for (int corner = 0; corner < 3; ++corner)
             d.triangles[i].texCoordIndex[corner] =
                 int16_t(d.triangles[i].texCoordIndex[corner] + int16_t(firstSet));
+    for (size_t f = 0; f < d.frames.size(); ++f)
+        std::snprintf(d.frames[f].name, sizeof d.frames[f].name, "%s%02d",
+                      f < 6 ? "stand" : "death", int(f % 6) + 1);
     d.frames[4].packed = d.frames[0].packed;
     for (int k = 0; k < 3; ++k) {
         d.frames[4].scale[k] = d.frames[0].scale[k];

@@ -4,6 +4,7 @@ file) is left when a conversion fails, while a successful one replaces an older 
 
 usage: md2gltf_cli_test.py [--runner PROGRAM] MD2GLTF ASSET_FOLDER WORK_FOLDER
 --runner runs the program through another, e.g. the Wine runner of the Windows build."""
+import json
 import os
 import shutil
 import struct
@@ -41,6 +42,14 @@ def header(**values):
              "texCoordCount", "triangleCount", "commandCount", "frameTotal", "skinOffset",
              "texCoordOffset", "triangleOffset", "frameOffset", "commandOffset", "endOffset"]
     return b"IDP2" + struct.pack("<16i", 8, *[values.get(n, 0) for n in names])
+
+
+def json_of(glb):
+    """The JSON chunk of a GLB file."""
+    with open(glb, "rb") as f:
+        data = f.read()
+    length, kind = struct.unpack("<I4s", data[12:20])
+    return json.loads(data[20:20 + length]) if kind == b"JSON" else {}
 
 
 def main():
@@ -115,6 +124,19 @@ def main():
     check(magic == b"glTF" and version == 2 and length == len(data),
           f"the output is not a whole GLB: {magic!r} {version} {length} of {len(data)} bytes")
     check(not leftovers(work), f"a temporary file was left: {leftovers(work)}")
+
+    # Without --skin the skin is looked for as the viewer does: base.tga beside the sample.
+    status, text, err = run(command, [model, "-o", out])
+    check(status == 0 and err == "" and json_of(out).get("images"),
+          f"skin search beside the sample: status {status}, {err!r}")
+    status, text, err = run(command, [model, "--no-skin", "-o", out])
+    check(status == 0 and "images" not in json_of(out), f"--no-skin: status {status}, {err!r}")
+    alone = os.path.join(work, "alone")
+    os.makedirs(alone)
+    shutil.copy(model, os.path.join(alone, "tris.md2"))
+    status, text, err = run(command, [os.path.join(alone, "tris.md2"), "-o", out])
+    check(status == 0 and "no skin found" in err and "images" not in json_of(out),
+          f"no skin to find: status {status}, {err!r}")
 
     gltf = os.path.join(work, "out.gltf")
     status, text, err = run(command, [model, "--units", "view", "-o", gltf])

@@ -5,9 +5,11 @@
 
 #include <cctype>
 
+#include "model/animation.h"
 #include "model/prepare.h"
 #include "model/reader.h"
-#include "tga/tga_decode.h"
+#include "model/skin_search.h"
+#include "tga/image_decode.h"
 #include "tools/md2gltf/gltf_export.h"
 
 #ifndef MD2VIEW_VERSION
@@ -39,6 +41,39 @@ int LoadInUnits(const ConvertRequest& request, Model* model, std::string* messag
     return 1;
 }
 
+// ChooseSkin's decode function: the image decoded into the TgaImage that context points at.
+int DecodeCandidate(const char* path, void* context, std::string* reason) {
+    const char* why = "";
+    if (ReadImageFile(path, static_cast<TgaImage*>(context), &why)) return 1;
+    *reason = why;
+    return 0;
+}
+
+// The skin: the named image, which must decode; or, unless told not to, the first image that
+// decodes of those the viewer would try; or none.
+int ReadSkin(const ConvertRequest& request, const Model& model, TgaImage* skin,
+             std::string* message, std::string* note) {
+    if (request.noSkin) return 1;
+    if (!request.skinPath.empty()) {
+        const char* reason = "";
+        if (ReadImageFile(request.skinPath.c_str(), skin, &reason)) return 1;
+        *message = request.skinPath + ": " + reason;
+        return 0;
+    }
+    std::vector<SkinCandidate> candidates = FindSkinCandidates(
+        request.modelPath.c_str(), nullptr, model.skins, model.header.skinCount);
+    if (ChooseSkin(&candidates, DecodeCandidate, skin) < 0)
+        *note = "no skin found beside the model or named in it; the material is plain grey";
+    return 1;
+}
+
+std::vector<GltfAnimation> AnimationsOf(const Model& model) {
+    std::vector<GltfAnimation> animations;
+    for (const ModelAnimation& a : GroupAnimations(&model))
+        animations.push_back(GltfAnimation{a.name, a.firstFrame, a.frameCount, a.loops != 0});
+    return animations;
+}
+
 }  // namespace
 
 bool IsBinaryGltfPath(const std::string& path) { return EndsWithNoCase(path, ".glb"); }
@@ -46,22 +81,19 @@ bool IsGltfPath(const std::string& path) {
     return EndsWithNoCase(path, ".glb") || EndsWithNoCase(path, ".gltf");
 }
 
-int ConvertModel(const ConvertRequest& request, std::string* message) {
+int ConvertModel(const ConvertRequest& request, std::string* message, std::string* note) {
     Model model{};
     if (!LoadInUnits(request, &model, message)) return 0;
 
     TgaImage skin{0, 0, nullptr};
-    if (!request.noSkin && !request.skinPath.empty()) {
-        const char* reason = "";
-        if (!ReadTgaFile(request.skinPath.c_str(), &skin, &reason)) {
-            *message = request.skinPath + ": " + reason;
-            FreeModel(&model);
-            return 0;
-        }
+    if (!ReadSkin(request, model, &skin, message, note)) {
+        FreeModel(&model);
+        return 0;
     }
 
     GltfExportOptions options;
     options.framesPerSecond = request.framesPerSecond;
+    options.animations = AnimationsOf(model);
     options.skin = GltfSkin{skin.width, skin.height, skin.pixels};
     options.generator = "md2gltf " MD2VIEW_VERSION;
     GltfDocument document;

@@ -8,15 +8,16 @@ enum class GltfUnits { file, view };
 
 struct ConvertRequest {
     std::string modelPath;
-    std::string skinPath;   // empty: no skin given
-    bool noSkin = false;    // --no-skin: never look for one
+    std::string skinPath;   // empty: look for the skin as the viewer does
+    bool noSkin = false;    // --no-skin: a plain grey material
     double framesPerSecond = 10;
     GltfUnits units = GltfUnits::file;
     std::string outputPath;  // ends in .glb or .gltf
 };
 
-// 1 when written; 0 with *message naming the file and the reason.
-int ConvertModel(const ConvertRequest& request, std::string* message);
+// 1 when written; 0 with *message naming the file and the reason. *note tells what the user
+// may want to know about a written file (no skin was found).
+int ConvertModel(const ConvertRequest& request, std::string* message, std::string* note);
 
 // True when the path ends in .glb (any case); .gltf otherwise.
 bool IsBinaryGltfPath(const std::string& path);

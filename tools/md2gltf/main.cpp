@@ -21,8 +21,9 @@ const char kUsage[] =
     "usage: md2gltf MODEL.md2 [--skin IMAGE | --no-skin] [--fps N] [--units file|view]\n"
     "               -o OUT.glb|OUT.gltf\n"
     "Converts an MD2 model to glTF 2.0: frame 0 is the mesh, every frame k is morph target k,\n"
-    "and the frames play as a weights animation.\n"
-    "  --skin IMAGE   embed this image as the texture (PNG inside the output)\n"
+    "and each named animation of the frames plays as a weights animation.\n"
+    "  --skin IMAGE   embed this image (TGA, PCX, PNG, JPEG, BMP) as the texture, as PNG;\n"
+    "                 without it the skin is looked for as the viewer looks for it\n"
     "  --no-skin      a plain grey material\n"
     "  --fps N        keyframes per second of the animations (default 10)\n"
     "  --units file   positions as stored in the file (default)\n"
@@ -84,10 +85,11 @@ int main(int argc, char** argv) {
     if (request.noSkin && !request.skinPath.empty())
         return Usage("--skin and --no-skin exclude each other");
 
-    std::string message;
-    if (!ConvertModel(request, &message)) {
+    std::string message, note;
+    if (!ConvertModel(request, &message, &note)) {
         std::fprintf(stderr, "md2gltf: %s\n", message.c_str());
         return kBadInput;
     }
+    if (!note.empty()) std::fprintf(stderr, "md2gltf: %s\n", note.c_str());
     return kWritten;
 }
