@@ -21,6 +21,7 @@
 #define STBI_ONLY_BMP
 #define STBI_NO_STDIO
 #define STBI_NO_FAILURE_STRINGS
+#define STBI_MAX_DIMENSIONS 8192
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #if defined(__GNUC__)
@@ -31,6 +32,8 @@
 #if defined(__GNUC__)
 #pragma GCC diagnostic pop
 #endif
+
+static_assert(STBI_MAX_DIMENSIONS == kTgaMaxSide, "stb_image's bound is ours");
 
 namespace {
 
@@ -92,9 +95,63 @@ void PutBottomRowFirst(TgaImage* image) {
 }
 
 const char* CorruptReason(const unsigned char* bytes, size_t size) {
-    if (IsBmp(bytes, size)) return "the BMP file is corrupt or of a kind not read";
-    if (IsJpeg(bytes, size)) return "the JPEG file is corrupt or of a kind not read";
+    if (IsBmp(bytes, size)) return "the BMP file is corrupt or cut short";
+    if (IsJpeg(bytes, size)) return "the JPEG file is corrupt or cut short";
     return "the PNG file is corrupt or cut short";
+}
+
+uint32_t ReadU32BigEndian(const unsigned char* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+}
+
+// The sides a header declares, read here only to say why stb_image refused it (its own bound
+// on the sides fails the same way as a corrupt header): the PNG header chunk, the BMP
+// information header, or a JPEG's frame header found by walking its segments.
+bool DeclaredSidesTooLarge(const unsigned char* bytes, size_t size) {
+    uint64_t width = 0, height = 0;
+    if (IsBmp(bytes, size)) {
+        if (size < 26) return false;
+        const bool oldest = ReadU32(bytes + 14) == 12;
+        const int64_t w = oldest ? ReadU16(bytes + 18) : int32_t(ReadU32(bytes + 18));
+        const int64_t h = oldest ? ReadU16(bytes + 20) : int32_t(ReadU32(bytes + 22));
+        width = uint64_t(w < 0 ? -w : w);
+        height = uint64_t(h < 0 ? -h : h);
+    } else if (IsJpeg(bytes, size)) {
+        size_t at = 2;
+        while (at + 9 <= size && bytes[at] == 0xFF) {
+            const int marker = bytes[at + 1];
+            const size_t length = size_t(bytes[at + 2]) << 8 | bytes[at + 3];
+            const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 &&
+                               marker != 0xC8 && marker != 0xCC;
+            if (frame) {
+                height = size_t(bytes[at + 5]) << 8 | bytes[at + 6];
+                width = size_t(bytes[at + 7]) << 8 | bytes[at + 8];
+                break;
+            }
+            at += 2 + length;
+        }
+    } else if (size >= 24) {
+        width = ReadU32BigEndian(bytes + 16);
+        height = ReadU32BigEndian(bytes + 20);
+    }
+    return width > uint64_t(kTgaMaxSide) || height > uint64_t(kTgaMaxSide);
+}
+
+// Why stb_image could not read the header.
+const char* HeaderReason(const unsigned char* bytes, size_t size) {
+    if (DeclaredSidesTooLarge(bytes, size))
+        return "the image is larger than 8192 pixels on a side";
+    if (IsBmp(bytes, size)) {
+        const uint32_t compression = size >= 34 && ReadU32(bytes + 14) != 12 ? ReadU32(bytes + 30)
+                                                                              : 0;
+        if (compression == 1 || compression == 2)
+            return "run-length encoded BMP files are not read";
+        if (compression == 4 || compression == 5)
+            return "BMP files holding JPEG or PNG data are not read";
+        return "the BMP header is corrupt or of a kind not read";
+    }
+    if (IsJpeg(bytes, size)) return "the JPEG header is corrupt or cut short";
+    return "the PNG header is corrupt or cut short";
 }
 
 }  // namespace
@@ -118,7 +175,7 @@ int DecodeStbImage(const unsigned char* bytes, size_t size, TgaImage* image, con
     if (size > size_t(INT_MAX)) return Fail(image, reason, "the file is too large");
     int width = 0, height = 0;
     if (!StbImageSides(bytes, size, &width, &height))
-        return Fail(image, reason, "the image's header is corrupt or cut short");
+        return Fail(image, reason, HeaderReason(bytes, size));
     if (width < 1 || height < 1)
         return Fail(image, reason, "the image has no pixels (width or height 0)");
     if (width > kTgaMaxSide || height > kTgaMaxSide)

@@ -1,11 +1,13 @@
-// TGA_UploadImage on an off-screen context: the texture holds the rows bottom row first from
-// either origin, every size gives a complete mipmapped texture (also sizes that are not powers
-// of two), the generated glyph image uploads whole, and failures give 0 without an OpenGL error.
+// TGA_UploadImage and TGA_UploadSkin on an off-screen context: the texture holds the rows bottom
+// row first from either origin, every size gives a complete mipmapped texture (also sizes that
+// are not powers of two), the generated glyph image uploads whole, every skin format uploads,
+// and failures give 0 without an OpenGL error and leave their reason for TGA_LastError.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -175,6 +177,74 @@ TEST_F(TgaUpload, FailuresGiveZeroWithoutAnOpenGLError) {
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << path;
     }
     EXPECT_EQ(TGA_UploadImage(nullptr), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+std::string SkinPath(const char* name) { return std::string(TGA_SKIN_DIR) + "/" + name; }
+
+// TGA_UploadSkin takes every skin format; level 0 of a 7 x 4 skin is the 8 x 4 fitted image.
+TEST_F(TgaUpload, SkinsUploadInEveryFormat) {
+    for (const char* name : {"map8_rle.pcx", "rgb24.pcx", "opaque.png", "rgb24.bmp",
+                             "opaque.jpg"}) {
+        const unsigned int texture = TGA_UploadSkin(SkinPath(name).c_str());
+        ASSERT_NE(texture, 0u) << name << ": " << TGA_LastError();
+        EXPECT_STREQ(TGA_LastError(), "") << name;
+        glBindTexture(GL_TEXTURE_2D, texture);
+        EXPECT_EQ(LevelSize(0, GL_TEXTURE_WIDTH), 8) << name;
+        EXPECT_EQ(LevelSize(0, GL_TEXTURE_HEIGHT), 4) << name;
+        ExpectCompleteMipmaps();
+        glDeleteTextures(1, &texture);
+    }
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// TGA_UploadImage stays TGA alone (a PNG named base.tga is refused), TGA_UploadSkin takes it;
+// each failure leaves its reason for TGA_LastError, and the next success clears it.
+TEST_F(TgaUpload, LastErrorSaysWhyTheLastUploadFailed) {
+    const Bytes png = [] {
+        Bytes b;
+        FILE* file = fopen((std::string(TGA_SKIN_DIR) + "/opaque.png").c_str(), "rb");
+        int c;
+        while (file && (c = fgetc(file)) != EOF) b.push_back(static_cast<unsigned char>(c));
+        if (file) fclose(file);
+        return b;
+    }();
+    const std::string pngAsTga = WriteTempFile("base.tga", png);
+    Bytes truncated = Rgba32File(4, 4, false, Bytes(64, 128));
+    truncated.pop_back();
+    struct Case {
+        unsigned int (*upload)(const char*);
+        std::string path;
+        const char* reason;  // nullptr: the upload succeeds
+    };
+    const Case cases[] = {
+        {TGA_UploadImage, pngAsTga, "unknown colour map type"},
+        {TGA_UploadSkin, pngAsTga, nullptr},
+        {TGA_UploadImage, WriteTempFile("cut.tga", truncated), "pixel data is cut short"},
+        {TGA_UploadImage, FONT_TGA_PATH, nullptr},
+        {TGA_UploadSkin, ::testing::TempDir(), "is a folder"},
+        {TGA_UploadImage, ::testing::TempDir(), "is a folder"},
+        {TGA_UploadSkin, SkinPath("map8_rle.bmp"), "run-length encoded BMP"},
+        {TGA_UploadSkin, SkinPath("map8.pcx"), nullptr},
+        {TGA_UploadSkin, "/dev/null", "is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        const unsigned int texture = c.upload(c.path.c_str());
+        const std::string what = c.path + (c.upload == TGA_UploadImage ? " as TGA" : " as skin");
+        if (c.reason) {
+            EXPECT_EQ(texture, 0u) << what;
+            EXPECT_NE(std::strstr(TGA_LastError(), c.reason), nullptr)
+                << what << ": " << TGA_LastError();
+        } else {
+            EXPECT_NE(texture, 0u) << what << ": " << TGA_LastError();
+            EXPECT_STREQ(TGA_LastError(), "") << what;
+            glDeleteTextures(1, &texture);
+        }
+        EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR)) << what;
+    }
 }
 
 }  // namespace
