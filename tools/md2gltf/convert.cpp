@@ -100,14 +100,15 @@ int ConvertModel(const ConvertRequest& request, std::string* message, std::strin
     const char* reason = "";
     int done = BuildGltfDocument(model, options, &document, &reason);
     FreeTgaImage(&skin);
-    FreeModel(&model);
     if (!done) {
         *message = request.modelPath + ": " + reason;
-        return 0;
+    } else {
+        // The document computes its morph targets from the model while it is written.
+        done = IsBinaryGltfPath(request.outputPath)
+                   ? WriteGlb(document, request.outputPath, &reason)
+                   : WriteGltf(document, request.outputPath, &reason);
+        if (!done) *message = request.outputPath + ": " + reason;
     }
-    done = IsBinaryGltfPath(request.outputPath)
-               ? WriteGlb(document, request.outputPath, &reason)
-               : WriteGltf(document, request.outputPath, &reason);
-    if (!done) *message = request.outputPath + ": " + reason;
+    FreeModel(&model);
     return done;
 }

@@ -3,12 +3,12 @@
 // the file (frame names) goes through one escaping function.
 #include "tools/md2gltf/gltf_export.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
-#include "tools/md2gltf/gltf_mesh.h"
 #include "tools/md2gltf/png_encode.h"
 
 namespace {
@@ -157,19 +157,30 @@ void FrameAtVertices(const ModelFrame& frame, const GltfMesh& mesh, std::vector<
     }
 }
 
-// Differences of one frame from the base, in double and rounded once; false when all are zero.
-bool Differences(const std::vector<float>& frame, const std::vector<float>& base, float* out,
-                 Bounds3* bounds) {
-    bool moved = false;
-    for (size_t i = 0; i < frame.size(); i += 3) {
+// One frame's differences from the base at the glTF vertices, positions into `positions` and
+// normals into `normals` (3 floats per vertex each), in one pass: turned up, subtracted in double
+// and rounded once. Returns false when every difference is zero.
+bool FrameDifferences(const ModelFrame& frame, const GltfMesh& mesh,
+                      const std::vector<float>& basePositions,
+                      const std::vector<float>& baseNormals, float* positions, float* normals,
+                      Bounds3* bounds) {
+    const size_t count = mesh.modelVertex.size();
+    float moved = 0.0f;  // nonzero once any difference is
+    for (size_t j = 0; j < count; ++j) {
+        const ModelVertex& vertex = frame.vertices[mesh.modelVertex[j]];
+        float p[3], n[3];
+        TurnUp(vertex.position, p);
+        TurnNormal(vertex.normal, n);
+        float* dp = positions + 3 * j;
+        float* dn = normals + 3 * j;
         for (int axis = 0; axis < 3; ++axis) {
-            const float d = float(double(frame[i + axis]) - double(base[i + axis]));
-            out[i + axis] = d;
-            if (d != 0.0f) moved = true;
+            dp[axis] = float(double(p[axis]) - double(basePositions[3 * j + axis]));
+            dn[axis] = float(double(n[axis]) - double(baseNormals[3 * j + axis]));
+            moved = (dp[axis] != 0.0f || dn[axis] != 0.0f) ? 1.0f : moved;
         }
-        if (bounds) Widen(*bounds, &out[i]);
+        Widen(*bounds, dp);
     }
-    return moved;
+    return moved != 0.0f;
 }
 
 struct Targets {
@@ -178,10 +189,13 @@ struct Targets {
 };
 
 // Every frame's differences from frame 0. Frames that do not move share one all-zero accessor.
-Targets AddMorphTargets(const Model& model, const GltfMesh& mesh,
-                        const std::vector<float>& basePositions,
-                        const std::vector<float>& baseNormals, Layout& layout,
+// The moving frames' blocks (positions, then normals) follow one another in one view at the end
+// of the buffer; they are measured here (whether the frame moves, the bounds of its position
+// differences) and computed again, the same way, when the file is written, so that the document
+// never holds them.
+Targets AddMorphTargets(const Model& model, GltfMorphSource& source, Layout& layout,
                         std::vector<uint8_t>& buffer) {
+    const GltfMesh& mesh = source.mesh;
     const size_t count = mesh.modelVertex.size();
     const size_t blockBytes = 12 * count;
     Targets targets;
@@ -191,37 +205,30 @@ Targets AddMorphTargets(const Model& model, const GltfMesh& mesh,
     Bounds3 zeroBounds{{0, 0, 0}, {0, 0, 0}};
     const int zeroAccessor = AddAccessor(layout, Vec3Accessor(zeroView, 0, count, &zeroBounds));
 
-    // The moving frames' blocks, position then normal, follow one another in one view.
     PadTo4(buffer);
-    const size_t viewStart = buffer.size();
     const int targetView = int(layout.views.size());
-    layout.views.push_back(BufferView{viewStart, 0, kArrayBuffer, 12});
+    layout.views.push_back(BufferView{buffer.size(), 0, kArrayBuffer, 12});
 
-    std::vector<float> positions, normals;
-    std::vector<float> positionDiff(3 * count), normalDiff(3 * count);
+    std::vector<float> scratch(6 * count);
+    size_t at = 0;
     for (int32_t f = 0; f < model.header.frameTotal; ++f) {
-        FrameAtVertices(model.frames[f], mesh, positions, normals);
         Bounds3 bounds = EmptyBounds();
-        const bool moved = Differences(positions, basePositions, positionDiff.data(), &bounds);
-        const bool turned = Differences(normals, baseNormals, normalDiff.data(), nullptr);
-        if (!moved && !turned) {
+        if (!FrameDifferences(model.frames[f], mesh, source.basePositions, source.baseNormals,
+                              scratch.data(), scratch.data() + 3 * count, &bounds)) {
             targets.positionAccessor.push_back(zeroAccessor);
             targets.normalAccessor.push_back(zeroAccessor);
             continue;
         }
-        const size_t at = buffer.size() - viewStart;
-        const uint8_t* p = reinterpret_cast<const uint8_t*>(positionDiff.data());
-        const uint8_t* n = reinterpret_cast<const uint8_t*>(normalDiff.data());
-        buffer.insert(buffer.end(), p, p + blockBytes);
-        buffer.insert(buffer.end(), n, n + blockBytes);
+        source.movingFrames.push_back(f);
         targets.positionAccessor.push_back(
             AddAccessor(layout, Vec3Accessor(targetView, at, count, &bounds)));
         targets.normalAccessor.push_back(
             AddAccessor(layout, Vec3Accessor(targetView, at + blockBytes, count, nullptr)));
+        at += 2 * blockBytes;
     }
-    layout.views[size_t(targetView)].length = buffer.size() - viewStart;
+    layout.views[size_t(targetView)].length = at;
     // When no frame moves, no accessor uses the view, and glTF allows no empty view.
-    if (layout.views[size_t(targetView)].length == 0) layout.views.pop_back();
+    if (at == 0) layout.views.pop_back();
     return targets;
 }
 
@@ -396,7 +403,11 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
         *reason = "the frame rate must be above 0";
         return 0;
     }
-    const GltfMesh mesh = BuildGltfMesh(model);
+    GltfMorphSource& source = document->morph;
+    source = GltfMorphSource();
+    source.model = &model;
+    source.mesh = BuildGltfMesh(model);
+    const GltfMesh& mesh = source.mesh;
     if (mesh.indices.empty()) {
         *reason = "the model has no triangles to export";
         return 0;
@@ -418,7 +429,8 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
     Layout layout;
     std::vector<uint8_t>& buffer = document->buffer;
     buffer.clear();
-    buffer.reserve(size_t(estimate));
+    buffer.reserve(size_t(estimate - 24 * uint64_t(mesh.modelVertex.size()) *
+                                         uint64_t(header.frameTotal)));
     const size_t vertexCount = mesh.modelVertex.size();
 
     // Indices as 16-bit when every one fits below 65535 (that value means restart).
@@ -436,7 +448,8 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
             layout, Accessor{view, 0, kUnsignedInt, mesh.indices.size(), "SCALAR", false, 1, {}});
     }
 
-    std::vector<float> basePositions, baseNormals;
+    std::vector<float>& basePositions = source.basePositions;
+    std::vector<float>& baseNormals = source.baseNormals;
     FrameAtVertices(model.frames[0], mesh, basePositions, baseNormals);
     Bounds3 baseBounds = EmptyBounds();
     for (size_t j = 0; j < vertexCount; ++j) Widen(baseBounds, &basePositions[3 * j]);
@@ -452,11 +465,12 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
     meshAccessors.texCoord = AddAccessor(
         layout, Accessor{texCoordView, 0, kFloat, vertexCount, "VEC2", false, 2, {}});
 
-    const Targets targets =
-        AddMorphTargets(model, mesh, basePositions, baseNormals, layout, buffer);
     const std::vector<AnimationAccessors> animationAccessors = AddAnimations(
         animations, header.frameTotal, options.framesPerSecond, layout, buffer);
     const int imageView = textured ? AddView(layout, buffer, png.data(), png.size(), 0, 0) : -1;
+    const Targets targets = AddMorphTargets(model, source, layout, buffer);
+    document->byteLength =
+        buffer.size() + 2 * 12 * vertexCount * source.movingFrames.size();
 
     std::string& json = document->json;
     json.clear();
@@ -469,6 +483,30 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
     AppendViewsAndAccessors(json, layout);
     json += ",\"buffers\":[{";
     document->bufferEntryAt = json.size();
-    AppendFormat(json, "\"byteLength\":%llu}]}", Wide(buffer.size()));
+    AppendFormat(json, "\"byteLength\":%llu}]}", Wide(document->byteLength));
     return 1;
+}
+
+int StreamGltfBuffer(const GltfDocument& document, GltfPieceFunction piece, void* context) {
+    if (!piece(document.buffer.data(), document.buffer.size(), context)) return 0;
+    const GltfMorphSource& source = document.morph;
+    const size_t count = source.mesh.modelVertex.size();
+    // Frames are gathered into pieces of about 1 MB: writes of a few kilobytes each cost the
+    // file system twice the time of the same bytes in large writes.
+    const size_t framesPerPiece = std::max<size_t>(1, (size_t(1) << 20) / (24 * count + 1));
+    std::vector<float> gathered(6 * count * framesPerPiece);
+    size_t held = 0;
+    for (int32_t f : source.movingFrames) {
+        float* block = gathered.data() + 6 * count * held;
+        Bounds3 bounds = EmptyBounds();
+        FrameDifferences(source.model->frames[f], source.mesh, source.basePositions,
+                         source.baseNormals, block, block + 3 * count, &bounds);
+        if (++held == framesPerPiece) {
+            if (!piece(reinterpret_cast<const uint8_t*>(gathered.data()), 24 * count * held, context))
+                return 0;
+            held = 0;
+        }
+    }
+    return held == 0 ||
+           piece(reinterpret_cast<const uint8_t*>(gathered.data()), 24 * count * held, context);
 }

@@ -16,9 +16,13 @@ bool WriteAll(std::FILE* file, const void* bytes, size_t size) {
     return size == 0 || std::fwrite(bytes, 1, size, file) == size;
 }
 
+int WritePiece(const uint8_t* bytes, size_t size, void* file) {
+    return WriteAll(static_cast<std::FILE*>(file), bytes, size) ? 1 : 0;
+}
+
 bool WriteGlbBody(std::FILE* file, const GltfDocument& document) {
     const size_t jsonPadded = (document.json.size() + 3) / 4 * 4;
-    const size_t binPadded = (document.buffer.size() + 3) / 4 * 4;
+    const size_t binPadded = (document.byteLength + 3) / 4 * 4;
     const size_t total = 12 + 8 + jsonPadded + 8 + binPadded;
     unsigned char header[20];
     PutWord(header, 0x46546C67u);  // "glTF"
@@ -35,31 +39,63 @@ bool WriteGlbBody(std::FILE* file, const GltfDocument& document) {
            WriteAll(file, document.json.data(), document.json.size()) &&
            WriteAll(file, spaces, jsonPadded - document.json.size()) &&
            WriteAll(file, binHeader, sizeof binHeader) &&
-           WriteAll(file, document.buffer.data(), document.buffer.size()) &&
-           WriteAll(file, zeros, binPadded - document.buffer.size());
+           StreamGltfBuffer(document, WritePiece, file) &&
+           WriteAll(file, zeros, binPadded - document.byteLength);
 }
 
-// Base64 in pieces of 3 x 4096 bytes, so no copy of the whole buffer is made.
-bool WriteBase64(std::FILE* file, const std::vector<uint8_t>& bytes) {
-    static const char digits[] =
-        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+// Base64 of the buffer as its pieces come: groups of three bytes become four digits, and the
+// zero to two bytes left over from a piece wait for the next one.
+struct Base64Writer {
+    std::FILE* file;
+    uint8_t carried[2];
+    size_t carriedCount;
+};
+
+const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Four digits for bytes a, b, c of which `present` (1 to 3) are real; '=' for the rest.
+inline void Base64Group(uint8_t a, uint8_t b, uint8_t c, int present, char* out) {
+    const uint32_t group = uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c);
+    out[0] = kBase64Digits[(group >> 18) & 63];
+    out[1] = kBase64Digits[(group >> 12) & 63];
+    out[2] = present > 1 ? kBase64Digits[(group >> 6) & 63] : '=';
+    out[3] = present > 2 ? kBase64Digits[group & 63] : '=';
+}
+
+int WriteBase64Piece(const uint8_t* bytes, size_t size, void* context) {
+    Base64Writer& writer = *static_cast<Base64Writer*>(context);
     char text[4 * 4096];
+    size_t used = 0;
     size_t i = 0;
-    while (i < bytes.size()) {
-        size_t used = 0;
-        for (; i < bytes.size() && used < sizeof text; i += 3) {
-            const size_t left = bytes.size() - i;
-            const uint32_t group = uint32_t(bytes[i]) << 16 |
-                                   (left > 1 ? uint32_t(bytes[i + 1]) << 8 : 0) |
-                                   (left > 2 ? uint32_t(bytes[i + 2]) : 0);
-            text[used++] = digits[(group >> 18) & 63];
-            text[used++] = digits[(group >> 12) & 63];
-            text[used++] = left > 1 ? digits[(group >> 6) & 63] : '=';
-            text[used++] = left > 2 ? digits[group & 63] : '=';
+    while (writer.carriedCount > 0 && writer.carriedCount < 3 && i < size) {
+        if (writer.carriedCount == 2) {
+            Base64Group(writer.carried[0], writer.carried[1], bytes[i++], 3, text);
+            used = 4;
+            writer.carriedCount = 0;
+        } else {
+            writer.carried[writer.carriedCount++] = bytes[i++];
         }
-        if (!WriteAll(file, text, used)) return false;
     }
-    return true;
+    for (; size - i >= 3; i += 3) {
+        Base64Group(bytes[i], bytes[i + 1], bytes[i + 2], 3, text + used);
+        used += 4;
+        if (used == sizeof text) {
+            if (!WriteAll(writer.file, text, used)) return 0;
+            used = 0;
+        }
+    }
+    for (; i < size; ++i) writer.carried[writer.carriedCount++] = bytes[i];
+    return WriteAll(writer.file, text, used) ? 1 : 0;
+}
+
+bool WriteBase64(std::FILE* file, const GltfDocument& document) {
+    Base64Writer writer{file, {0, 0}, 0};
+    if (!StreamGltfBuffer(document, WriteBase64Piece, &writer)) return false;
+    if (writer.carriedCount == 0) return true;
+    char text[4];
+    Base64Group(writer.carried[0], writer.carriedCount > 1 ? writer.carried[1] : 0, 0,
+                int(writer.carriedCount), text);
+    return WriteAll(file, text, sizeof text);
 }
 
 bool WriteGltfBody(std::FILE* file, const GltfDocument& document) {
@@ -67,7 +103,7 @@ bool WriteGltfBody(std::FILE* file, const GltfDocument& document) {
     const char* json = document.json.data();
     const size_t at = document.bufferEntryAt;
     return WriteAll(file, json, at) && WriteAll(file, uri, sizeof uri - 1) &&
-           WriteBase64(file, document.buffer) && WriteAll(file, "\",", 2) &&
+           WriteBase64(file, document) && WriteAll(file, "\",", 2) &&
            WriteAll(file, json + at, document.json.size() - at);
 }
 
