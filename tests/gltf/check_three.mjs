@@ -1,9 +1,11 @@
 // Loads an md2gltf output with three.js's GLTFLoader under Node and checks it against the MD2
 // file it came from, read here on its own: the morph target count and names (one per frame),
-// the animations' names, durations and blending, and that base + target k gives frame k's
-// positions (turned from +z up to +y up) within 1e-5 of the model's size.
+// the animations' names, durations and blending, that base + target k gives frame k's
+// positions (turned from +z up to +y up) within 1e-5 of the model's size, that every texture
+// coordinate is one the file gives that vertex, and that the triangles wind counter-clockwise.
 //
-// usage: node check_three.mjs OUT.glb|OUT.gltf MODEL.md2 FPS NAME:FIRST:COUNT:LOOPS...
+// usage: node check_three.mjs OUT.glb|OUT.gltf MODEL.md2 FPS [--closed] NAME:FIRST:COUNT:LOOPS...
+// --closed: the model is a closed surface, so the winding can be judged by its signed volume.
 // Prints every failure and exits 1 when there is one.
 import fs from 'node:fs';
 
@@ -16,7 +18,9 @@ globalThis.ProgressEvent ??= class ProgressEvent {
 };
 const { GLTFLoader } = await import('three/examples/jsm/loaders/GLTFLoader.js');
 
-const [gltfPath, md2Path, fpsText, ...animationSpecs] = process.argv.slice(2);
+const [gltfPath, md2Path, fpsText, ...rest] = process.argv.slice(2);
+const closed = rest[0] === '--closed';
+const animationSpecs = closed ? rest.slice(1) : rest;
 const fps = Number(fpsText);
 const failures = [];
 const check = (ok, message) => { if (!ok) failures.push(message); return ok; };
@@ -44,7 +48,33 @@ function readMd2(path) {
     }
     frames.push({ name, positions });
   }
-  return { vertexCount, frames };
+  // Header fields: 2 skinWidth, 3 skinHeight, 7 texCoordCount, 8 triangleCount, 9 commandCount,
+  // 12 texCoordOffset, 13 triangleOffset, 15 commandOffset.
+  const texCoordsOf = new Map();
+  const add = (vertex, u, v) => {
+    if (!texCoordsOf.has(vertex)) texCoordsOf.set(vertex, []);
+    texCoordsOf.get(vertex).push([u, v]);
+  };
+  if (header[9] > 0) {
+    let at = header[15];
+    const end = at + 4 * header[9];
+    for (let count = view.getInt32(at, true); count !== 0 && at < end; count = view.getInt32(at, true)) {
+      at += 4;
+      for (let k = 0; k < Math.abs(count); ++k, at += 12)
+        add(view.getInt32(at + 8, true), view.getFloat32(at, true), view.getFloat32(at + 4, true));
+    }
+  } else {
+    for (let i = 0; i < header[8]; ++i) {
+      const at = header[13] + 12 * i;
+      for (let k = 0; k < 3; ++k) {
+        const vertex = view.getInt16(at + 2 * k, true);
+        const coord = view.getInt16(at + 6 + 2 * k, true);
+        const c = header[12] + 4 * coord;
+        add(vertex, (view.getInt16(c, true) + 0.5) / header[2], (view.getInt16(c + 2, true) + 0.5) / header[3]);
+      }
+    }
+  }
+  return { vertexCount, frames, texCoordsOf };
 }
 
 function modelSize(md2) {
@@ -82,19 +112,24 @@ function reconstruct(mesh, k, j) {
 function checkPositions(mesh, md2, tolerance) {
   const count = mesh.geometry.attributes.position.count;
   const frames = md2.frames;
+  const vertexOf = [];
   let unmatched = 0;
   for (let j = 0; j < count; ++j) {
-    let matched = false;
-    for (let v = 0; v < md2.vertexCount && !matched; ++v) {
-      matched = frames.every((frame, k) => {
+    let matched = -1;
+    for (let v = 0; v < md2.vertexCount && matched < 0; ++v) {
+      const follows = frames.every((frame, k) => {
         const p = reconstruct(mesh, k, j);
         return [0, 1, 2].every((a) => Math.abs(p[a] - frame.positions[3 * v + a]) <= tolerance);
       });
+      // Of model vertices that share a place in every frame, the one whose coordinates fit.
+      if (follows && (md2.texCoordsOf.has(v) || v === md2.vertexCount - 1)) matched = v;
     }
-    if (!matched && unmatched++ < 5)
+    vertexOf.push(matched);
+    if (matched < 0 && unmatched++ < 5)
       failures.push(`glTF vertex ${j} follows no model vertex through the frames`);
   }
   check(count >= 3, `only ${count} vertices`);
+  return vertexOf;
 }
 
 function checkAnimations(gltf, frameTotal) {
@@ -127,6 +162,36 @@ function checkAnimations(gltf, frameTotal) {
   }
 }
 
+// glTF's outward faces are counter-clockwise: over a closed surface the signed volume
+// sum(p0 . (p1 x p2)) / 6 of frame 0's triangles is then positive (it is negative when wound the
+// other way), whatever the normals say.
+function checkWinding(mesh) {
+  const p = mesh.geometry.attributes.position;
+  const index = mesh.geometry.index;
+  let volume = 0;
+  for (let i = 0; i < index.count; i += 3) {
+    const [a, b, c] = [0, 1, 2].map((k) => index.getX(i + k));
+    const [ax, ay, az] = [p.getX(a), p.getY(a), p.getZ(a)];
+    const [bx, by, bz] = [p.getX(b), p.getY(b), p.getZ(b)];
+    const [cx, cy, cz] = [p.getX(c), p.getY(c), p.getZ(c)];
+    volume += ax * (by * cz - bz * cy) + ay * (bz * cx - bx * cz) + az * (bx * cy - by * cx);
+  }
+  check(volume > 0, `frame 0's triangles enclose a signed volume of ${volume / 6}: not counter-clockwise`);
+}
+
+// Each glTF vertex's texture coordinate is one the file gives its model vertex: an entry of the
+// command list (s, t as stored), or a triangle-list corner ((s + 0.5) / width, (t + 0.5) / height).
+function checkTexCoords(mesh, md2, vertexOf) {
+  const uv = mesh.geometry.attributes.uv;
+  let wrong = 0;
+  for (let j = 0; j < uv.count; ++j) {
+    const choices = md2.texCoordsOf.get(vertexOf[j]) || [];
+    const ok = choices.some(([u, v]) => Math.abs(uv.getX(j) - u) < 1e-6 && Math.abs(uv.getY(j) - v) < 1e-6);
+    if (!ok && wrong++ < 5)
+      failures.push(`glTF vertex ${j}: (${uv.getX(j)}, ${uv.getY(j)}) is no texture coordinate of model vertex ${vertexOf[j]}`);
+  }
+}
+
 const md2 = readMd2(md2Path);
 const gltf = await load(gltfPath);
 const meshes = [];
@@ -139,7 +204,9 @@ if (check(meshes.length === 1, `${meshes.length} meshes, expected 1`)) {
   const names = Object.keys(mesh.morphTargetDictionary || {});
   check(md2.frames.every((f, k) => mesh.morphTargetDictionary[f.name] === k) &&
         names.length === md2.frames.length, 'morph target names are not the frame names');
-  if (targets.length === md2.frames.length) checkPositions(mesh, md2, 1e-5 * modelSize(md2));
+  if (closed) checkWinding(mesh);
+  if (targets.length === md2.frames.length)
+    checkTexCoords(mesh, md2, checkPositions(mesh, md2, 1e-5 * modelSize(md2)));
 }
 checkAnimations(gltf, md2.frames.length);
 
