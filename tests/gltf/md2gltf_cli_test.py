@@ -138,6 +138,17 @@ def main():
     check(status == 0 and "no skin found" in err and "images" not in json_of(out),
           f"no skin to find: status {status}, {err!r}")
 
+    # --units view is the file's units times the viewer's one scale factor, into its 2-unit box.
+    view = os.path.join(work, "view.glb")
+    status, text, err = run(command, [model, "--no-skin", "--units", "view", "-o", view])
+    file_box = json_of(out)["accessors"][1]
+    view_box = json_of(view)["accessors"][1] if status == 0 else {"min": [0] * 3, "max": [0] * 3}
+    factors = [v / f for key in ("min", "max") for v, f in zip(view_box[key], file_box[key]) if f]
+    # (the sample is about 65 units tall in its file, so the factor is far from 1)
+    check(status == 0 and factors and max(factors) - min(factors) < 1e-5 * max(factors) and
+          max(factors) < 0.5 and all(abs(v) <= 2 for key in ("min", "max") for v in view_box[key]),
+          f"--units view: status {status}, factors {factors}")
+
     gltf = os.path.join(work, "out.gltf")
     status, text, err = run(command, [model, "--units", "view", "-o", gltf])
     with open(gltf, "rb") as f:
