@@ -108,8 +108,18 @@ const char* FileKind(mode_t mode) {
 // opened file again.
 FILE* OpenRegularFile(const char* path, ModelReport* report) {
 #ifdef _WIN32
+    // The C library's _stat64 does not find a folder named with a trailing separator.
+    char trimmed[1024];
+    const size_t length = std::strlen(path);
+    const char* looked = path;
+    if (length > 1 && length < sizeof trimmed &&
+        (path[length - 1] == '\\' || path[length - 1] == '/')) {
+        std::memcpy(trimmed, path, length - 1);
+        trimmed[length - 1] = '\0';
+        looked = trimmed;
+    }
     struct _stat64 status;
-    if (_stat64(path, &status) == 0) {
+    if (_stat64(looked, &status) == 0) {
         if (status.st_mode & _S_IFDIR) {
             Refuse(report, ModelRefusal::isFolder, "is a folder, not a model file");
             return nullptr;
@@ -341,12 +351,18 @@ int ReadFromSource(ByteSource* source, Model* fresh, ModelReport* report) {
     return 0;
 }
 
-// The preparation, then the one check that needs its measure: a finite extent.
+// The preparation, then the one check that needs its measure: a finite extent. A refused model
+// keeps nothing of its load in the report, as a file refused while reading.
 int PrepareChecked(Model* fresh, ModelReport* report) {
-    PrepareModelMeasured(fresh, &report->preparation);
-    report->prepared = 1;
-    report->refusal = CheckExtent(report->preparation.extent, report->reason);
-    if (report->refusal == ModelRefusal::none) return 1;
+    ModelPreparation preparation;
+    PrepareModelMeasured(fresh, &preparation);
+    report->refusal = CheckExtent(preparation.extent, report->reason);
+    if (report->refusal == ModelRefusal::none) {
+        report->preparation = preparation;
+        report->prepared = 1;
+        return 1;
+    }
+    report->commandList = CommandListCheck{};
     FreeModel(fresh);
     return 0;
 }

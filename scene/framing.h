@@ -1,6 +1,6 @@
 // Framing a model: where the camera looks and from how far so that a box of the model's
-// positions fits the window, under the viewer's fixed 90-degree perspective and its fixed turn
-// of the model. FrameBox is plain arithmetic (no OpenGL), shared by md2render's --camera fit and
+// positions fits the window, under the viewer's 90-degree perspective and its fixed turn of the
+// model (or another turn). FrameBox is plain arithmetic (no OpenGL), shared by md2render's --camera fit and
 // the viewer's frame key; DrawVerticesFramed draws under such a framing.
 #pragma once
 
@@ -16,10 +16,18 @@ struct CameraFraming {
     double distance;
 };
 
-// The framing that fits the sphere around box in a width x height window (sizes below 1 count
-// as 1). An empty box (min above max on an axis) gives the fixed view: target the origin,
-// distance 1.
+// The framing that fits the box in a width x height window (sizes below 1 count as 1) as the
+// fixed view turns the model: every corner of the box lies within 90 % of the window's half
+// width and half height, and at least 0.2 units beyond the near plane's distance. An empty box
+// (min above max on an axis) gives the fixed view: target the origin, distance 1.
 CameraFraming FrameBox(const PositionBox& box, int32_t width, int32_t height);
+
+// The same for any turn of the model: modelToEye is the 3 x 3 rotation (rows first) that takes
+// a model direction to the eye's (x right, y up, z towards the viewer). The fixed view's is
+// kFixedViewTurn.
+CameraFraming FrameBoxTurned(const PositionBox& box, const double modelToEye[9], int32_t width,
+                             int32_t height);
+extern const double kFixedViewTurn[9];
 
 // The model drawn as DrawModelInView draws it (same texture, culling and turn), from the given
 // vertices, with the camera placed by framing instead of one unit in front of the origin.

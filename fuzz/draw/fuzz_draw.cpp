@@ -1,5 +1,5 @@
-// Fuzz target of the frame drawing: every input is loaded as a model file by LoadModel (read and
-// prepared, as the viewer does), and a model that loads is drawn frame by frame with
+// Fuzz target of the frame drawing: every input is loaded as a model file by LoadModelFromMemory
+// (read and prepared, as the viewer does), and a model that loads is drawn frame by frame with
 // DrawModelFrame against the recording OpenGL stand-in (gl_recorder.h), through its command list
 // or, when the reader dropped that, its triangle list. Before drawing, the target checks on its
 // own what the drawing takes on trust from the reader: every array addressable for the length
@@ -22,7 +22,6 @@
 #include <sanitizer/asan_interface.h>
 
 #include "fuzz/draw/gl_recorder.h"
-#include "fuzz/input_file.h"
 #include "model/draw.h"
 #include "model/reader.h"
 
@@ -134,9 +133,8 @@ void DrawOutsideTheModel(const Model& model) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    const char* path = WriteFuzzInputFile(data, size);
     Model model{};
-    if (!LoadModel(path, &model)) return 0;
+    if (!LoadModelFromMemory(data, size, &model, nullptr)) return 0;
     RequireDrawable(model);
     DrawEveryFrame(model);
     DrawOutsideTheModel(model);

@@ -3,6 +3,7 @@
 //   make_model_corpus fuzz/corpus/model
 // The files are small on purpose; the fuzzer grows its own corpus from them.
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -77,6 +78,14 @@ std::vector<Seed> Seeds() {
     origin.frames.push_back(FrameOf("still", zero, zero, {1, 2, 3, 4, 5, 6, 7, 8, 9}));
     origin.triangles.push_back(Triangle{{0, 1, 2}, {0, 1, 2}});
     seeds.push_back({"all-at-origin.md2", WriteMd2(origin)});
+
+    seeds.push_back({"sections-overlap.md2", Patched(bytes, &ModelHeader::texCoordOffset, 68)});
+    std::vector<uint8_t> notANumber = bytes;
+    PutInt32(notANumber, size_t(h.frameOffset) + 4, FloatBits(NAN));
+    seeds.push_back({"nan-scale.md2", notANumber});
+    std::vector<uint8_t> huge = bytes;
+    PutInt32(huge, size_t(h.frameOffset), FloatBits(3e38f));
+    seeds.push_back({"huge-extent.md2", huge});
     return seeds;
 }
 

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """md2render as a program: the sample's picture against tests/reference/md2render_sample.png,
-the contact sheet's grid and cells, bad files, bad usage and frames out of range. The reader's
+the contact sheet's grid and cells, bad files, special files, failed writes, bad usage and frames
+out of range (a --frame that is not a number names a frame: see animation_test.py). The reader's
 reason for a refused file is taken from md2info --json, which reports what the same reader says.
+Built with the sanitizers, every run's leak and error reports count as failures, so the refusal
+paths are checked for leaks too.
 
 usage: md2render_test.py MD2RENDER MD2INFO ASSET_FOLDER WORK_FOLDER
 
@@ -9,6 +12,10 @@ A picture matches the reference when at most 0.5 % of its pixels have a channel 
 levels off."""
 import json
 import os
+import resource
+import shutil
+import signal
+import stat
 import struct
 import subprocess
 import sys
@@ -29,9 +36,25 @@ def check(condition, message):
     return condition
 
 
-def run(command):
-    done = subprocess.run(command, capture_output=True, timeout=120)
-    return done.returncode, done.stdout.decode(errors="replace"), done.stderr.decode(errors="replace")
+SANITIZER_REPORTS = ("ERROR: LeakSanitizer", "ERROR: AddressSanitizer", "runtime error:")
+
+
+def run(command, file_size_limit=None, env=None):
+    """Runs the command; with file_size_limit, no file it writes may grow past that many bytes
+    (the write fails with EFBIG, as on a full disk, since SIGXFSZ is ignored)."""
+    def limit_file_size():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+    try:
+        done = subprocess.run(command, capture_output=True, timeout=60, env=env,
+                              preexec_fn=limit_file_size if file_size_limit is not None else None)
+    except subprocess.TimeoutExpired:
+        check(False, f"{command}: still running after 60 s")
+        return None, "", ""
+    err = done.stderr.decode(errors="replace")
+    check(not any(report in err for report in SANITIZER_REPORTS),
+          f"{command}: a sanitizer report:\n{err}")
+    return done.returncode, done.stdout.decode(errors="replace"), err
 
 
 class Context:
@@ -48,8 +71,8 @@ class Context:
             os.remove(path)
         return path
 
-    def render(self, *args):
-        return run([self.md2render, *args])
+    def render(self, *args, **options):
+        return run([self.md2render, *args], **options)
 
     def render_picture(self, name, *args):
         """Renders into WORK/name and reads the picture back; None (and a failure) if it fails."""
@@ -172,14 +195,32 @@ def test_bad_files(c):
               f"{path}: the message {err!r} does not give the reader's reason {reason!r}")
         check(not os.path.exists(output), f"{path}: a picture was written")
 
-    not_image = os.path.join(c.work, "not-an-image.png")
-    with open(not_image, "wb") as f:
-        f.write(b"this is text, not a picture\n")
-    for skin, reason in ((os.path.join(c.work, "missing.png"), "cannot open the file"),
-                         (not_image, "not an image")):
-        status, out, err = c.render(c.model, "--skin", skin, "-o", c.out("bad.png"))
-        check(status == 1 and err.startswith(f"md2render: {skin}: {reason}"),
+    def skin_file(name, data):
+        path = os.path.join(c.work, name)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    with open(c.skin, "rb") as f:
+        good_skin = f.read()
+    bad_skins = [
+        (os.path.join(c.work, "missing.png"), "cannot open the file"),
+        (skin_file("not-an-image.png", b"this is text, not a picture\n"), "not an image"),
+        # A TGA cut short is refused, never filled with zeros.
+        (skin_file("truncated.tga", good_skin[:len(good_skin) // 2]), "not an image"),
+        # Formats skins never come in, whose decoders are left out: a 16-bit PGM and a Radiance
+        # HDR cut short.
+        (skin_file("deep.pgm", b"P5\n4 4\n65535\n" + bytes(8)), "not an image"),
+        (skin_file("short.hdr", b"#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 4 +X 4\n\x02"),
+         "not an image"),
+    ]
+    for skin, reason in bad_skins:
+        output = c.out("bad.png")
+        status, out, err = c.render(c.model, "--skin", skin, "-o", output)
+        check(status == 1 and err.startswith(f"md2render: {skin}: {reason}")
+              and err.count("\n") == 1 and err.endswith(")\n"),
               f"skin {skin}: status {status}, {err!r}")
+        check(not os.path.exists(output), f"skin {skin}: a picture was written")
 
     unwritable = os.path.join(c.work, "no-such-folder", "out.png")
     status, out, err = c.render(c.model, "-o", unwritable)
@@ -187,10 +228,143 @@ def test_bad_files(c):
           f"unwritable output: status {status}, {err!r}")
 
 
+def leftovers(folder):
+    """Files a write left behind beside its target."""
+    return [name for name in os.listdir(folder) if ".partial-" in name]
+
+
+def test_special_inputs(c):
+    """A named pipe or a folder as the skin is refused at once (opening a pipe for reading would
+    wait for a writer for ever), with its own reason."""
+    fifo = os.path.join(c.work, "skin.fifo")
+    if os.path.exists(fifo):
+        os.remove(fifo)
+    os.mkfifo(fifo)
+    for skin, reason in ((fifo, "is not a regular file"), (c.work, "is a folder")):
+        output = c.out("special.png")
+        status, out, err = c.render(c.model, "--skin", skin, "-o", output)
+        check(status == 1 and err == f"md2render: {skin}: {reason}\n",
+              f"skin {skin}: status {status}, {err!r}")
+        check(not os.path.exists(output), f"skin {skin}: a picture was written")
+
+
+def test_failed_writes(c):
+    """Every failed write is status 1 with the reason, leaves no partial file, and leaves what
+    was at the target as it was."""
+    fifo = os.path.join(c.work, "out.fifo")
+    if not os.path.exists(fifo):
+        os.mkfifo(fifo)
+    existing = os.path.join(c.work, "existing.png")
+    cases = [
+        # (target, limit on the size of any file written, the reason's start)
+        ("/dev/full", None, "cannot write the file (it is not a regular file)"),
+        (fifo, None, "cannot write the file (it is not a regular file)"),
+        (c.work, None, "cannot write the file (it is a folder)"),
+        ("/proc/version", None, "cannot write the file ("),
+        (os.path.join(c.work, "no-such-folder", "out.png"), None,
+         "cannot write the file (No such file or directory)"),
+        # As on a full disk: the first bytes are written, then the write fails.
+        (existing, 1000, "cannot write the file (File too large)"),
+    ]
+    for target, limit, reason in cases:
+        if target == existing:
+            with open(existing, "wb") as f:
+                f.write(b"the picture before")
+        def state():
+            if not os.path.lexists(target):
+                return None
+            info = os.stat(target)
+            return info.st_mode, info.st_ino, info.st_size
+        before = state()
+        folder = os.path.dirname(target) or "."
+        status, out, err = c.render(c.model, "-o", target, file_size_limit=limit)
+        check(status == 1 and err.startswith(f"md2render: {target}: {reason}")
+              and err.endswith(")\n") and err.count("\n") == 1,
+              f"-o {target}: status {status}, {err!r}")
+        check(state() == before, f"-o {target}: the target changed")
+        if os.path.isdir(folder) and folder.startswith(c.work):
+            check(leftovers(folder) == [], f"-o {target}: left {leftovers(folder)} behind")
+    with open(existing, "rb") as f:
+        check(f.read() == b"the picture before", "a failed write changed the existing file")
+
+    # A complete write replaces the file whole, with the mode a new file gets, and leaves
+    # nothing beside it.
+    status, out, err = c.render(c.model, "--size", "64x48", "-o", existing)
+    check(status == 0 and err == "", f"rewriting {existing}: status {status}, {err!r}")
+    picture = pictures.read_picture(existing) if status == 0 else None
+    check(picture is not None and (picture.width, picture.height) == (64, 48),
+          "the rewritten picture is not the new one")
+    mask = os.umask(0)
+    os.umask(mask)
+    check(stat.S_IMODE(os.stat(existing).st_mode) == 0o666 & ~mask,
+          f"the picture's mode is {oct(os.stat(existing).st_mode)}")
+    check(leftovers(c.work) == [], f"a complete write left {leftovers(c.work)} behind")
+
+
+def test_sheet_font(c):
+    """When the font.tga beside the program cannot be used, the sheet is still written without
+    the names, and the message gives the reason the image library found."""
+    folder = os.path.join(c.work, "program")
+    os.makedirs(folder, exist_ok=True)
+    program = os.path.join(folder, "md2render")
+    shutil.copy2(c.md2render, program)
+    bin_folder = os.path.dirname(os.path.abspath(c.md2render))
+    env = dict(os.environ, LD_LIBRARY_PATH=bin_folder)
+    font = os.path.join(folder, "font.tga")
+    with open(os.path.join(bin_folder, "font.tga"), "rb") as f:
+        good_font = f.read()
+
+    def make_truncated():
+        with open(font, "wb") as f:
+            f.write(good_font[:len(good_font) // 2])
+
+    def make_short():
+        with open(font, "wb") as f:
+            f.write(good_font[:10])
+
+    def make_fifo():
+        os.mkfifo(font)
+
+    def make_folder():
+        os.mkdir(font)
+
+    cases = [
+        # (how font.tga is made, what the reason names or None for any decoder's reason)
+        (make_truncated, None),
+        (make_short, "18-byte"),
+        (make_fifo, "is not a regular file"),
+        (make_folder, "is a folder"),
+        (lambda: None, None),  # no font.tga at all
+    ]
+    for make, words in cases:
+        if os.path.isdir(font):
+            os.rmdir(font)
+        elif os.path.lexists(font):
+            os.remove(font)
+        make()
+        output = c.out("sheet-font.png")
+        status, out, err = run([program, c.model, "--sheet", "--size", "40x30", "-o", output],
+                               env=env)
+        prefix = f"md2render: {font}: "
+        suffix = "; the frame names are left out\n"
+        reason = err[len(prefix):-len(suffix)] if err.startswith(prefix) and \
+            err.endswith(suffix) else None
+        check(status == 0 and reason and reason != "cannot be read" and
+              (words is None or words in reason),
+              f"font.tga by {make.__name__}: status {status}, {err!r}")
+        sheet = pictures.read_picture(output) if status == 0 else None
+        if check(sheet is not None, f"font.tga by {make.__name__}: no sheet written"):
+            label = sheet.crop(0, 30, 40, LABEL_HEIGHT)
+            check(pictures.lit_pixels(label) == 0, "a name was printed without a font")
+    if os.path.isdir(font):
+        os.rmdir(font)
+
+
 def test_frames_out_of_range(c):
     for frame in ("8", "-1", "100000"):
         status, out, err = c.render(c.model, "--frame", frame, "-o", c.out("range.png"))
-        check(status == 1 and err.startswith(f"md2render: {c.model}: there is no frame {frame}"),
+        check(status == 1 and err == f"md2render: {c.model}: there is no frame {frame}"
+                                     " (the model has 8)\n",
               f"--frame {frame}: status {status}, {err!r}")
 
 
@@ -204,7 +378,6 @@ def test_usage(c):
         [c.model, "--colour", "-o", out_png],
         [c.model, "-o"],
         [c.model, "--skin"],
-        [c.model, "--frame", "two", "-o", out_png],
         [c.model, "--frame", "", "-o", out_png],
         [c.model, "--size", "0x10", "-o", out_png],
         [c.model, "--size", "64", "-o", out_png],
@@ -225,8 +398,8 @@ def main():
     md2render, md2info, assets, work = sys.argv[1:]
     os.makedirs(work, exist_ok=True)
     c = Context(md2render, md2info, assets, work)
-    for test in (test_sample_picture, test_sheet, test_bad_files, test_frames_out_of_range,
-                 test_usage):
+    for test in (test_sample_picture, test_sheet, test_bad_files, test_special_inputs,
+                 test_failed_writes, test_sheet_font, test_frames_out_of_range, test_usage):
         before = len(failures)
         test(c)
         print(f"{test.__name__}: {'failed' if len(failures) > before else 'passed'}")

@@ -19,6 +19,9 @@ REFUSED = {
     "commands-past-end.md2": "section-outside-file",
     "unterminated-name.md2": "unterminated-frame-name",
     "corner-out-of-range.md2": "triangle-index-out-of-range",
+    "sections-overlap.md2": "sections-overlap",
+    "nan-scale.md2": "non-finite-frame",
+    "huge-extent.md2": "extent-not-finite",
 }
 
 failures = []

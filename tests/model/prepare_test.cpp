@@ -225,6 +225,31 @@ TEST(PrepareModel, BoundsStartAtTheOrigin) {
     EXPECT_EQ(b.minZ, 0);
 }
 
+// The factor exists only for a largest extent above 0 and finite; positions whose span is beyond
+// the largest float would otherwise all be multiplied by 2 / inf = 0.
+TEST(PrepareModel, ScaleFactorOnlyForAFiniteExtentAboveZero) {
+    const float inf = INFINITY;
+    struct Case {
+        const char* label;
+        ModelBounds bounds;  // maxX, minX, maxY, minY, maxZ, minZ
+        int32_t scaled;
+        double factor;
+    };
+    const Case cases[] = {
+        {"extent 4 along y", {1, 0, 1, -3, 0, 0}, 1, 0.5},
+        {"all at the origin", {0, 0, 0, 0, 0, 0}, 0, 0},
+        {"an infinite bound", {inf, 0, 1, 0, 1, 0}, 0, 0},
+        {"a span beyond the largest float", {0, 0, 3e38f, -3e38f, 0, 0}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Vec3 extent;
+        double factor = -1;
+        EXPECT_EQ(ScaleFactorFor(c.bounds, &extent, &factor), c.scaled);
+        EXPECT_EQ(factor, c.scaled ? c.factor : -1);
+    }
+}
+
 TEST(PrepareModel, TheScaleFactorStaysADouble) {
     // With a largest extent of 3, 1.25 x (2/3) rounds to 5/6 as a float, but 1.25 times the
     // factor rounded to float gives the next float up.

@@ -1,6 +1,7 @@
 // The MD2 reader on fixture files written by WriteMd2 and then damaged on purpose: what it
-// decodes, what it refuses and why, what it does with broken command lists, and that a refused
-// file leaves the caller's record alone.
+// decodes, what it refuses and why, what it does with broken command lists, that a refused file
+// leaves the caller's record alone, and that path, stream and memory read alike. Tests where a
+// file on disk adds nothing read from memory.
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -9,6 +10,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "model/reader.h"
 #include "tests/model/fixtures.h"
@@ -63,11 +68,11 @@ TEST(ReadModel, DecodesEachPackedByteTimesScalePlusTranslation) {
     const float scale[3] = {1, 0.5f, 2};
     const float translation[3] = {-10, 0, 3};
     d.frames.push_back(FrameOf("walk", scale, translation, {0, 128, 255, 255, 0, 1}));
-    const std::string path = WriteTestFile("decode.md2", WriteMd2(d));
+    const std::vector<uint8_t> bytes = WriteMd2(d);
 
     Model m{};
     ModelReport report;
-    ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
     EXPECT_EQ(report.refusal, ModelRefusal::none);
     EXPECT_STREQ(report.reason, "");
     ExpectPosition(PositionOf(m, 0, 0), -10, 64, 513);
@@ -90,20 +95,20 @@ TEST(ReadModel, DecodesInDoublePrecisionAndRoundsOnlyWhenStoring) {
     const float scales[3] = {scale, 1, 1};
     const float translation[3] = {-255, 0, 0};
     d.frames.push_back(FrameOf("f", scales, translation, {255, 0, 0}));
-    const std::string path = WriteTestFile("double.md2", WriteMd2(d));
+    const std::vector<uint8_t> bytes = WriteMd2(d);
 
     Model m{};
-    ASSERT_EQ(ReadModel(path.c_str(), &m, nullptr), 1);
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, nullptr), 1);
     EXPECT_EQ(PositionOf(m, 0, 0).x, exact);
     FreeModel(&m);
 }
 
 TEST(ReadModel, KeepsEverySectionAsInTheFile) {
     const Md2Description d = PyramidModel();
-    const std::string path = WriteTestFile("pyramid.md2", WriteMd2(d));
+    const std::vector<uint8_t> bytes = WriteMd2(d);
     Model m{};
     ModelReport report;
-    ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
 
     const ModelHeader h = Md2HeaderFor(d);
     EXPECT_EQ(std::memcmp(&m.header, &h, sizeof h), 0);
@@ -143,9 +148,9 @@ TEST(ReadModel, CopiesTheFrameNameUpToItsNulAndNothingAfter) {
         d.vertexCount = 1;
         d.frames.resize(1);
         std::memcpy(d.frames[0].name, c.field, 16);
-        const std::string path = WriteTestFile(std::string(c.label) + ".md2", WriteMd2(d));
+        const std::vector<uint8_t> bytes = WriteMd2(d);
         Model m{};
-        ASSERT_EQ(ReadModel(path.c_str(), &m, nullptr), 1);
+        ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, nullptr), 1);
         EXPECT_STREQ(m.frames[0].name, c.expected);
         const size_t length = std::strlen(c.expected);
         for (size_t i = length; i < 16; ++i) EXPECT_EQ(m.frames[0].name[i], 0) << "byte " << i;
@@ -175,10 +180,10 @@ TEST(ReadModel, ReadsFramesLargerThanTheClassicLimit) {
             d.frames.push_back(FrameOf(f == 2 ? "last" : "frame", scale, translation, xyz));
         }
         ASSERT_GT(Md2HeaderFor(d).frameSize, 8320);
-        const std::string path = WriteTestFile("large.md2", WriteMd2(d));
+        const std::vector<uint8_t> bytes = WriteMd2(d);
         Model m{};
         ModelReport report;
-        ASSERT_EQ(ReadModel(path.c_str(), &m, &report), 1) << report.reason;
+        ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
         const int32_t last = c.vertexCount - 1;
         ExpectPosition(PositionOf(m, 2, last), float(last & 0xff), float(last >> 8), 3);
         ExpectPosition(PositionOf(m, 1, 0), 0, 0, 2);
@@ -304,10 +309,10 @@ TEST(LoadModel, ModelsWithNothingToScaleLoadUnscaled) {
                           {"frames without vertices", noVertices}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        const std::string path = WriteTestFile("unscaled.md2", WriteMd2(c.description));
+        const std::vector<uint8_t> bytes = WriteMd2(c.description);
         Model m{};
         ModelReport report;
-        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
         EXPECT_EQ(report.preparation.scaled, 0);
         for (int32_t f = 0; f < m.header.frameTotal; ++f) {
             for (int32_t k = 0; k < m.header.vertexCount; ++k) {
@@ -399,6 +404,52 @@ std::vector<RefusalCase> RefusalCases() {
         cases.push_back({c.name, put(c.field, -1), ModelRefusal::negativeCount,
                          std::string("header: ") + c.name + " is -1"});
     }
+
+    // Sections that share bytes, work far beyond any real model, and frames whose positions
+    // cannot be finite numbers.
+    auto putFloat = [](int64_t offset, float value) {
+        return [offset, value](std::vector<uint8_t>& b) {
+            PutInt32(b, size_t(offset), FloatBits(value));
+        };
+    };
+    const int64_t frame0 = h.frameOffset;
+    const int64_t frame1 = h.frameOffset + h.frameSize;
+    const float inf = INFINITY;
+    const std::vector<RefusalCase> hostile = {
+        {"texture coordinates over the skins", put(&ModelHeader::texCoordOffset, 68),
+         ModelRefusal::sectionsOverlap,
+         "skins section (bytes 68 to 132) and texCoords section (bytes 68 to 88) overlap"},
+        {"command list over the last frame", put(&ModelHeader::commandOffset, 300),
+         ModelRefusal::sectionsOverlap,
+         "frames section (bytes 224 to 344) and commands section (bytes 300 to 432) overlap"},
+        {"6000 frames of 5 vertices and 34000 triangles",
+         [fileSize](std::vector<uint8_t>& b) {
+             // Every section lies within the 768 KB file; only the work is out of proportion.
+             const int32_t triangles = 34000, frames = 6000;
+             PutInt32(b, HeaderOffset(&ModelHeader::triangleOffset), fileSize);
+             PutInt32(b, HeaderOffset(&ModelHeader::triangleCount), triangles);
+             PutInt32(b, HeaderOffset(&ModelHeader::frameOffset), fileSize + 12 * triangles);
+             PutInt32(b, HeaderOffset(&ModelHeader::frameTotal), frames);
+             b.resize(size_t(fileSize) + 12 * triangles + 60 * frames);
+         },
+         ModelRefusal::tooMuchWork,
+         "frameTotal x (vertexCount + triangleCount) is 204030000, above the limit of 201326592"},
+        {"a scale that is not a number", putFloat(frame1 + 4, NAN), ModelRefusal::nonFiniteFrame,
+         "frame 1 (record at byte " + std::to_string(frame1) + "): scale y is nan"},
+        {"an infinite translation", putFloat(frame0 + 20, inf), ModelRefusal::nonFiniteFrame,
+         "frame 0 (record at byte " + std::to_string(frame0) + "): translation z is inf"},
+        {"a negative infinite scale", putFloat(frame0, -inf), ModelRefusal::nonFiniteFrame,
+         "scale x is -inf"},
+        {"positions beyond the largest float", putFloat(frame0 + 8, 3e38f),
+         ModelRefusal::extentNotFinite, "along z (extent inf)"},
+        {"a span beyond the largest float",
+         [frame0, frame1](std::vector<uint8_t>& b) {
+             PutInt32(b, size_t(frame0 + 16), FloatBits(3e38f));
+             PutInt32(b, size_t(frame1 + 16), FloatBits(-3e38f));
+         },
+         ModelRefusal::extentNotFinite, "along y (extent inf)"},
+    };
+    cases.insert(cases.end(), hostile.begin(), hostile.end());
     return cases;
 }
 
@@ -429,6 +480,253 @@ TEST(LoadModel, RefusesDamagedFilesWithAReasonAndLeavesTheArraysAlone) {
         EXPECT_EQ(LoadModel(path.c_str(), &plain), 0);
         ExpectSentinelArrays(plain);
     }
+}
+
+// A stream of the bytes: fmemopen where the C library has it, a temporary file elsewhere.
+FILE* StreamOf(const std::vector<uint8_t>& bytes) {
+#ifdef _WIN32
+    FILE* file = std::tmpfile();
+    if (!file) return nullptr;
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
+    std::rewind(file);
+    return file;
+#else
+    static unsigned char empty[1];
+    return fmemopen(bytes.empty() ? empty : const_cast<uint8_t*>(bytes.data()), bytes.size(),
+                    "rb");
+#endif
+}
+
+void ExpectSameReport(const ModelReport& a, const ModelReport& b) {
+    EXPECT_EQ(a.refusal, b.refusal);
+    EXPECT_STREQ(a.reason, b.reason);
+    EXPECT_EQ(a.fileSize, b.fileSize);
+    EXPECT_EQ(a.headerRead, b.headerRead);
+    EXPECT_EQ(a.prepared, b.prepared);
+    EXPECT_EQ(a.commandList.state, b.commandList.state);
+}
+
+// The same bytes from a path, an open stream and memory: the same result, reason and model.
+TEST(LoadModel, PathStreamAndMemoryAgree) {
+    std::vector<std::pair<std::string, std::vector<uint8_t>>> files = {
+        {"pyramid", WriteMd2(PyramidModel())},
+        {"pyramid without commands", WriteMd2([] {
+             Md2Description d = PyramidModel();
+             d.commands.clear();
+             return d;
+         }())},
+    };
+    for (const RefusalCase& c : RefusalCases()) {
+        std::vector<uint8_t> bytes = WriteMd2(PyramidModel());
+        c.damage(bytes);
+        files.push_back({c.label, bytes});
+    }
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.first);
+        const std::vector<uint8_t>& bytes = file.second;
+        const std::string path = WriteTestFile("same.md2", bytes);
+        Model fromPath{};
+        ModelReport pathReport;
+        const int loaded = LoadModelWithReport(path.c_str(), &fromPath, &pathReport);
+
+        Model fromMemory{};
+        ModelReport memoryReport;
+        EXPECT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &fromMemory, &memoryReport),
+                  loaded);
+        ExpectSameReport(pathReport, memoryReport);
+
+        FILE* stream = StreamOf(bytes);
+        ASSERT_NE(stream, nullptr);
+        Model fromStream{};
+        ModelReport streamReport;
+        EXPECT_EQ(LoadModelFromStream(stream, &fromStream, &streamReport), loaded);
+        std::fclose(stream);
+        ExpectSameReport(pathReport, streamReport);
+
+        EXPECT_EQ(std::memcmp(&fromPath.header, &fromMemory.header, sizeof(ModelHeader)), 0);
+        EXPECT_EQ(std::memcmp(&fromPath.header, &fromStream.header, sizeof(ModelHeader)), 0);
+        if (loaded) {
+            ExpectSameArrays(fromPath, fromMemory);
+            ExpectSameArrays(fromPath, fromStream);
+        }
+        FreeModel(&fromPath);
+        FreeModel(&fromMemory);
+        FreeModel(&fromStream);
+    }
+}
+
+TEST(ReadModel, FromMemoryKeepsThePositionsAsRead) {
+    const std::vector<uint8_t> bytes = WriteMd2(PyramidModel());
+    const std::string path = WriteTestFile("pyramid.md2", bytes);
+    Model fromPath{};
+    Model fromMemory{};
+    ASSERT_EQ(ReadModel(path.c_str(), &fromPath, nullptr), 1);
+    ASSERT_EQ(ReadModelFromMemory(bytes.data(), bytes.size(), &fromMemory, nullptr), 1);
+    ExpectSameArrays(fromPath, fromMemory);
+    // Frame 1's apex as decoded, twice the (0, -0.5, 2) it is prepared to.
+    ExpectPosition(PositionOf(fromMemory, 1, 4), 0, -1, 4);
+    FreeModel(&fromPath);
+    FreeModel(&fromMemory);
+}
+
+// The work limit judged from the header alone, against a file long enough for every section:
+// up to the limit a model passes, one unit beyond it is refused.
+TEST(CheckHeader, WorkIsBoundedBy64TimesTheClassicLimits) {
+    struct Case {
+        const char* label;
+        int32_t frames, vertices, triangles;
+        ModelRefusal refusal;
+    };
+    const Case cases[] = {
+        {"the classic limits", 512, 2048, 4096, ModelRefusal::none},
+        {"64 times the classic frames", 64 * 512, 2048, 4096, ModelRefusal::none},
+        {"one triangle more than the limit", 1, 0, int32_t(kModelWorkLimit) + 1,
+         ModelRefusal::tooMuchWork},
+        {"the most frames of one vertex and triangle", INT32_MAX, 1, 1, ModelRefusal::tooMuchWork},
+        {"no frames, the most triangles", 0, 0, INT32_MAX, ModelRefusal::none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ModelHeader h{};
+        h.magic = kModelMagic;
+        h.version = kModelVersion;
+        h.frameTotal = c.frames;
+        h.vertexCount = c.vertices;
+        h.triangleCount = c.triangles;
+        h.frameSize = int32_t(kFrameHeadSize) + 4 * c.vertices;
+        // The smaller section first, the other right after it, so that neither overlaps.
+        const int64_t framesBytes = int64_t(c.frames) * h.frameSize;
+        const int64_t trianglesBytes = 12 * int64_t(c.triangles);
+        const bool framesFirst = framesBytes < trianglesBytes;
+        h.frameOffset = int32_t(68 + (framesFirst ? 0 : trianglesBytes));
+        h.triangleOffset = int32_t(68 + (framesFirst ? framesBytes : 0));
+        char reason[kModelReasonSize];
+        const int64_t fileSize = int64_t(1) << 62;
+        EXPECT_EQ(CheckHeader(h, fileSize, reason), c.refusal) << reason;
+        if (c.refusal == ModelRefusal::tooMuchWork) {
+            EXPECT_TRUE(Contains(reason, "above the limit of 201326592")) << reason;
+        }
+    }
+}
+
+TEST(LoadModel, NothingButARegularFileIsOpened) {
+    struct Case {
+        const char* label;
+        std::string path;
+        ModelRefusal refusal;
+        const char* why;
+    };
+    std::vector<Case> cases = {
+        {"a folder", ::testing::TempDir(), ModelRefusal::isFolder, "is a folder"},
+    };
+#ifndef _WIN32
+    // A FIFO without a writer would block a plain open for ever.
+    const std::string fifo = TestFilePath("model.fifo");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    cases.push_back({"a FIFO", fifo, ModelRefusal::notRegularFile,
+                     "is not a regular file (it is a FIFO)"});
+    cases.push_back({"a character device", "/dev/zero", ModelRefusal::notRegularFile,
+                     "is not a regular file (it is a character device)"});
+#endif
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Model m = SentinelModel();
+        ModelReport report;
+        EXPECT_EQ(LoadModelWithReport(c.path.c_str(), &m, &report), 0);
+        EXPECT_EQ(report.refusal, c.refusal) << ModelRefusalName(report.refusal);
+        EXPECT_TRUE(Contains(report.reason, c.why)) << report.reason;
+        EXPECT_EQ(report.fileSize, -1);
+        EXPECT_EQ(report.headerRead, 0);
+        EXPECT_TRUE(HeaderIsSentinel(m.header));
+        ExpectSentinelArrays(m);
+    }
+#ifndef _WIN32
+    std::remove(fifo.c_str());
+#endif
+}
+
+// Loading again into a record that holds a model: a refused file leaves it whole, header
+// included, so that freeing or drawing it walks the arrays it has (with the refused file's
+// header, FreeModel would free 50 frames past the end of the array, which AddressSanitizer
+// reports); a file that loads replaces it and the old arrays are freed.
+TEST(ReloadModel, ARefusedFileLeavesTheModelWholeAndAGoodOneReplacesIt) {
+    const std::vector<uint8_t> good = WriteMd2(PyramidModel());
+    const std::string goodPath = WriteTestFile("good.md2", good);
+    struct Case {
+        const char* label;
+        std::function<std::string()> write;  // the path of the second file
+    };
+    const Case cases[] = {
+        {"version 7 with 50 more frames",
+         [&] {
+             std::vector<uint8_t> b = good;
+             PutInt32(b, HeaderOffset(&ModelHeader::version), 7);
+             PutInt32(b, HeaderOffset(&ModelHeader::frameTotal),
+                      GetInt32(b, HeaderOffset(&ModelHeader::frameTotal)) + 50);
+             return WriteTestFile("version-7.md2", b);
+         }},
+        {"cut in the command list",
+         [&] {
+             std::vector<uint8_t> b = good;
+             b.resize(b.size() - 8);
+             return WriteTestFile("cut.md2", b);
+         }},
+        {"positions beyond the largest float",
+         [&] {
+             std::vector<uint8_t> b = good;
+             const ModelHeader h = Md2HeaderFor(PyramidModel());
+             PutInt32(b, size_t(h.frameOffset), FloatBits(3e38f));
+             return WriteTestFile("huge.md2", b);
+         }},
+        {"a missing file", [] { return TestFilePath("missing.md2"); }},
+        {"a folder", [] { return ::testing::TempDir(); }},
+    };
+    Model reference{};
+    ASSERT_EQ(LoadModel(goodPath.c_str(), &reference), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Model current{};
+        ASSERT_EQ(ReloadModel(goodPath.c_str(), &current, nullptr), 1);
+        const Model before = current;
+        const std::string path = c.write();
+        ModelReport report;
+        EXPECT_EQ(ReloadModel(path.c_str(), &current, &report), 0);
+        EXPECT_NE(report.refusal, ModelRefusal::none);
+        EXPECT_EQ(std::memcmp(&current, &before, sizeof current), 0);
+        ExpectSameArrays(reference, current);
+        FreeModel(&current);
+    }
+
+    Model current{};
+    ASSERT_EQ(ReloadModel(goodPath.c_str(), &current, nullptr), 1);
+    Md2Description bigger = PyramidModel();
+    bigger.frames.push_back(bigger.frames[1]);
+    const std::string biggerPath = WriteTestFile("bigger.md2", WriteMd2(bigger));
+    ModelReport report;
+    ASSERT_EQ(ReloadModel(biggerPath.c_str(), &current, &report), 1) << report.reason;
+    EXPECT_EQ(current.header.frameTotal, 3);
+    EXPECT_EQ(report.prepared, 1);
+    Model fresh{};
+    ASSERT_EQ(LoadModel(biggerPath.c_str(), &fresh), 1);
+    ExpectSameArrays(fresh, current);
+    FreeModel(&fresh);
+    FreeModel(&current);  // LeakSanitizer: the first model was freed when it was replaced
+    FreeModel(&reference);
+}
+
+TEST(ReplaceModel, FreesTheCurrentModelAndMovesTheLoadedOneIn) {
+    const std::vector<uint8_t> bytes = WriteMd2(PyramidModel());
+    Model current{};
+    Model loaded{};
+    ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &current, nullptr), 1);
+    ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &loaded, nullptr), 1);
+    const Model moved = loaded;
+    ReplaceModel(&current, &loaded);
+    EXPECT_EQ(std::memcmp(&current, &moved, sizeof current), 0);
+    const Model zero{};
+    EXPECT_EQ(std::memcmp(&loaded, &zero, sizeof loaded), 0);
+    FreeModel(&current);
 }
 
 TEST(LoadModel, MissingFileIsRefusedAndTheRecordUntouched) {
@@ -536,10 +834,10 @@ TEST(LoadModel, BrokenCommandListsAreDroppedAndTheFileStillLoads) {
         SCOPED_TRACE(c.label);
         Md2Description d = PyramidModel();
         d.commands = c.words(d.commands);
-        const std::string path = WriteTestFile("commands.md2", WriteMd2(d));
+        const std::vector<uint8_t> bytes = WriteMd2(d);
         Model m{};
         ModelReport report;
-        ASSERT_EQ(LoadModelWithReport(path.c_str(), &m, &report), 1) << report.reason;
+        ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), &m, &report), 1) << report.reason;
         EXPECT_EQ(report.commandList.state, c.state) << report.commandList.reason;
         EXPECT_TRUE(Contains(report.commandList.reason, c.why)) << report.commandList.reason;
         ASSERT_NE(m.frames, nullptr);

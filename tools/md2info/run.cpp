@@ -17,7 +17,8 @@ const char kUsage[] =
     "bounds and scale factor after preparation, and what is wrong or worth knowing.\n"
     "  --json   one JSON array with an object per file\n"
     "  --help   this text\n"
-    "Exit status: 0 when every file loads, 1 when any is refused, 2 on bad usage.\n";
+    "Exit status: 0 when every file loads, 1 when any is refused or the report cannot be\n"
+    "written, 2 on bad usage.\n";
 
 // Flushes what has been written so far and tells whether every write reached the stream; when
 // not, says why on err. stdio keeps a stream's error flag from its first failed write on, so

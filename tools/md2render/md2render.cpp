@@ -1,14 +1,29 @@
 // md2render: draws a model off screen with the viewer's own drawing, light and fixed transform,
 // and writes the picture as a PNG. No display is needed (EGL on Mesa's surfaceless platform).
 //
-//   md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png
+//   md2render FILE [--skin IMAGE] [--frame N|NAME] [--anim NAME] [--fps N] [--size WxH]
+//             [--sheet] [--camera fit] -o OUT.png|OUT.webp|OUT.gif
+//   md2render FILE --list
 //
-// --skin takes any image that stb_image reads; without it the model is drawn lit and untextured.
+// --skin takes a TGA, PCX, PNG, JPEG or BMP image, read by the image library; without it the
+// model is drawn lit and untextured.
 // --sheet lays every frame out in a grid, one cell of the given size per frame, with the frame's
-// name under it (printed with the font library and the font.tga beside this program).
-// Exit status: 0 written, 1 bad input (the message names the file and the reason), 2 bad usage.
+// name under it (printed with the font library and the font.tga beside this program); without
+// --size the cells are as large as 640x480 allows with the sheet within 8192 pixels a side.
+// --anim NAME picks one of the animations grouped from the frame names (--list prints them):
+// into a .webp or .gif it is written animated, one loop interpolated at --fps frames a second
+// (the animated files are encoded through animated.h), into a .png as the sheet of its
+// keyframes. --camera fit looks at the middle of the animation's box from where it fills the
+// picture.
+// Exit status: 0 written, 1 bad input or a failed write (the message names the file and the
+// reason), 2 bad usage. The picture is written to a temporary file beside OUT.png and renamed
+// over it only when every byte is written and the file is closed, so a failed write leaves no
+// partial picture and an existing OUT.png as it was. The model and the off-screen context are
+// released on every path.
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,21 +33,25 @@
 
 #include <GL/gl.h>
 #include <GL/glu.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#include <stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 #include "app/view.h"
 #include "font/font.h"
+#include "model/animation.h"
+#include "model/pose.h"
 #include "model/reader.h"
+#include "scene/framing.h"
 #include "scene/overlay.h"
 #include "scene/scene.h"
 #include "tga/tga.h"
+#include "tools/md2info/animations.h"
+#include "tools/md2render/animated.h"
 #include "tools/offscreen/offscreen_gl.h"
 
 namespace {
@@ -42,15 +61,26 @@ const int badInputStatus = 1;
 const int labelHeight = 20;    // the strip under each cell of a sheet that holds the frame name
 const int largestSide = 8192;  // of the picture, and of a sheet's cell
 
+const double keyframesPerSecond = 10.0;  // the rate MD2 animations are made for
+const int largestFps = 100;               // GIF cannot show a frame for less than 1/100 s
+
 struct Options {
     const char* modelPath = nullptr;
     const char* skinPath = nullptr;
     const char* outputPath = nullptr;
     int frame = 0;
+    const char* frameName = nullptr;  // --frame given a name rather than a number
+    const char* animationName = nullptr;
+    int fps = 30;
     int width = 640;
     int height = 480;
+    bool sizeGiven = false;
     bool sheet = false;
+    bool list = false;
+    bool cameraFit = false;
 };
+
+enum OutputKind { kOutputPng, kOutputWebP, kOutputGif };
 
 // An RGBA picture with its rows top row first, as PNG stores them.
 struct Picture {
@@ -60,11 +90,20 @@ struct Picture {
 };
 
 const char usageText[] =
-    "usage: md2render FILE [--skin IMAGE] [--frame N] [--size WxH] [--sheet] -o OUT.png\n"
+    "usage: md2render FILE [--skin IMAGE] [--frame N|NAME] [--anim NAME] [--fps N]\n"
+    "                 [--size WxH] [--sheet] [--camera fit] -o OUT.png|OUT.webp|OUT.gif\n"
+    "       md2render FILE --list\n"
     "  Draws frame N (default 0) of the MD2 model FILE as the viewer does, off screen, and\n"
     "  writes a PNG of WxH pixels (default 640x480).\n"
-    "  --skin IMAGE  the skin (any image stb_image reads); without it the model is untextured\n"
-    "  --sheet       every frame in a grid of WxH cells, each frame's name under its cell\n";
+    "  --skin IMAGE  the skin (TGA, PCX, PNG, JPEG or BMP); without it the model is untextured\n"
+    "  --frame NAME  the frame of that name\n"
+    "  --anim NAME   an animation (see --list): into OUT.webp or OUT.gif one loop of it,\n"
+    "                interpolated at --fps N frames a second (default 30, up to 100); into\n"
+    "                OUT.png the sheet of its keyframes\n"
+    "  --list        prints the animations grouped from the frame names, and nothing else\n"
+    "  --sheet       every frame in a grid of WxH cells, each frame's name under its cell;\n"
+    "                without --size the cells fit the sheet within 8192 pixels a side\n"
+    "  --camera fit  frames the animation's box in the picture instead of the fixed view\n";
 
 int Usage(const char* problem) {
     if (problem) std::fprintf(stderr, "md2render: %s\n", problem);
@@ -88,6 +127,22 @@ bool ParseSize(const char* text, int* width, int* height) {
     return *width > 0 && *height > 0 && *width <= largestSide && *height <= largestSide;
 }
 
+// What the output's name asks for, by its extension in any case; PNG unless .webp or .gif.
+OutputKind OutputKindOf(const char* path) {
+    const std::string name(path);
+    auto endsWith = [&name](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        if (name.size() < n) return false;
+        for (size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != suffix[i])
+                return false;
+        return true;
+    };
+    if (endsWith(".webp")) return kOutputWebP;
+    if (endsWith(".gif")) return kOutputGif;
+    return kOutputPng;
+}
+
 // Returns 0 when the options are complete, else the usage status (after printing why).
 int ParseOptions(int argc, char** argv, Options* options) {
     for (int i = 1; i < argc; ++i) {
@@ -102,11 +157,28 @@ int ParseOptions(int argc, char** argv, Options* options) {
             options->skinPath = argv[++i];
         } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
             options->outputPath = argv[++i];
+        } else if (std::strcmp(arg, "--list") == 0) {
+            options->list = true;
         } else if (std::strcmp(arg, "--frame") == 0 && hasValue) {
-            if (!ParseInt(argv[++i], &options->frame)) return Usage("--frame takes a number");
+            const char* value = argv[++i];
+            options->frameName = nullptr;
+            if (!ParseInt(value, &options->frame)) {
+                if (value[0] == '\0') return Usage("--frame takes a number or a frame name");
+                options->frameName = value;
+            }
+        } else if (std::strcmp(arg, "--anim") == 0 && hasValue) {
+            options->animationName = argv[++i];
+        } else if (std::strcmp(arg, "--fps") == 0 && hasValue) {
+            if (!ParseInt(argv[++i], &options->fps) || options->fps < 1 ||
+                options->fps > largestFps)
+                return Usage("--fps takes a number from 1 to 100");
+        } else if (std::strcmp(arg, "--camera") == 0 && hasValue) {
+            if (std::strcmp(argv[++i], "fit") != 0) return Usage("--camera takes fit");
+            options->cameraFit = true;
         } else if (std::strcmp(arg, "--size") == 0 && hasValue) {
             if (!ParseSize(argv[++i], &options->width, &options->height))
                 return Usage("--size takes WxH, each from 1 to 8192");
+            options->sizeGiven = true;
         } else if (arg[0] == '-' && arg[1] != '\0') {
             return Usage((std::string("unknown or incomplete option ") + arg).c_str());
         } else if (!options->modelPath) {
@@ -116,49 +188,48 @@ int ParseOptions(int argc, char** argv, Options* options) {
         }
     }
     if (!options->modelPath) return Usage("no model file");
+    if (options->list) return 0;
     if (!options->outputPath) return Usage("no output file (-o OUT.png)");
+    if (options->sheet && OutputKindOf(options->outputPath) != kOutputPng)
+        return Usage("--sheet writes a PNG");
     return 0;
 }
 
-// Decodes the skin with stb_image and uploads it bottom row first, as the image library does,
-// so that the drawing's negated t lands it the right way up. 0 with *reason on failure.
-unsigned int UploadSkin(const char* path, std::string* reason) {
-    int width = 0;
-    int height = 0;
-    int channels = 0;
-    // stb_image says only "can't fopen" for a file it cannot open; the system's reason is
-    // clearer, and worded as the model reader words it.
-    std::FILE* file = std::fopen(path, "rb");
-    if (!file) {
+// Whether an input names a regular file, asked without blocking: opening a FIFO for reading
+// waits for a writer, so the file is opened with O_NONBLOCK and examined through its descriptor.
+// 0 with *reason, worded as the model reader words it, for anything else.
+int IsRegularFile(const char* path, std::string* reason) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         *reason = std::string("cannot open the file (") + std::strerror(errno) + ")";
         return 0;
     }
-    const int known = stbi_info_from_file(file, &width, &height, &channels);
-    std::fclose(file);
+    struct stat status = {};
+    const int known = fstat(fd, &status) == 0;
+    close(fd);
     if (!known) {
-        *reason = std::string("not an image that can be read (") +
-                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown format") + ")";
+        *reason = std::string("cannot examine the file (") + std::strerror(errno) + ")";
         return 0;
     }
-    if (width > largestSide || height > largestSide) {
-        *reason = "larger than 8192 pixels on a side";
+    if (S_ISDIR(status.st_mode)) {
+        *reason = "is a folder";
         return 0;
     }
-    stbi_set_flip_vertically_on_load(1);
-    unsigned char* pixels = stbi_load(path, &width, &height, &channels, 4);
-    if (!pixels) {
-        *reason = std::string("the image cannot be decoded (") +
-                  (stbi_failure_reason() ? stbi_failure_reason() : "unknown reason") + ")";
+    if (!S_ISREG(status.st_mode)) {
+        *reason = "is not a regular file";
         return 0;
     }
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, GL_RGBA, width, height, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    stbi_image_free(pixels);
+    return 1;
+}
+
+// Uploads the skin through the image library, which tells TGA, PCX, PNG, JPEG and BMP apart by
+// their content, refuses every other format, and uploads bottom row first so that the drawing's
+// negated t lands it the right way up. 0 with *reason on failure.
+unsigned int UploadSkin(const char* path, std::string* reason) {
+    // The library says only "the file cannot be opened"; the system's reason is clearer.
+    if (!IsRegularFile(path, reason)) return 0;
+    const unsigned int texture = TGA_UploadSkin(path);
+    if (!texture) *reason = std::string("not an image that can be used (") + TGA_LastError() + ")";
     return texture;
 }
 
@@ -189,12 +260,31 @@ void CopyFramebuffer(int width, int height, Picture* picture, int left, int top)
     }
 }
 
-void DrawFrameInto(const Model* model, unsigned int skin, int frame, int width, int height,
-                   Picture* picture, int left, int top) {
+// Where the camera stands: the viewer's fixed view, or a framing of a box (--camera fit).
+struct View {
+    bool framed = false;
+    CameraFraming framing{{0, 0, 0}, 1.0};
+};
+
+// A keyframe: in the fixed view exactly as the viewer draws it.
+void DrawFrameInto(const Model* model, unsigned int skin, int frame, const View& view, int width,
+                   int height, Picture* picture, int left, int top) {
     ResizeView(width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawModelInView(model, skin, frame);
+    if (view.framed)
+        DrawVerticesFramed(model, skin, model->frames[frame].vertices, view.framing);
+    else
+        DrawModelInView(model, skin, frame);
     CopyFramebuffer(width, height, picture, left, top);
+}
+
+// A pose: the fixed view is the framing of distance 1 at the origin, the same transform.
+void DrawVerticesInto(const Model* model, unsigned int skin, const ModelVertex* vertices,
+                      const View& view, int width, int height, Picture* picture) {
+    ResizeView(width, height);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawVerticesFramed(model, skin, vertices, view.framing);
+    CopyFramebuffer(width, height, picture, 0, 0);
 }
 
 struct Font {
@@ -213,16 +303,125 @@ void DrawLabelInto(const Font& font, const char* name, int width, Picture* pictu
     CopyFramebuffer(width, labelHeight, picture, left, top);
 }
 
-int WritePng(const char* path, const Picture& picture) {
-    return stbi_write_png(path, picture.width, picture.height, 4, picture.pixels.data(),
-                          picture.width * 4);
+// The encoded PNG, gathered from stb_image_write, which hands it over in one or more pieces.
+void AppendBytes(void* context, void* data, int size) {
+    auto* bytes = static_cast<std::vector<unsigned char>*>(context);
+    const auto* first = static_cast<const unsigned char*>(data);
+    bytes->insert(bytes->end(), first, first + size);
 }
 
+// Writes every byte, going on after a short write or an interrupted call. 0 with errno set.
+int WriteAll(int fd, const unsigned char* bytes, size_t size) {
+    while (size > 0) {
+        const ssize_t written = write(fd, bytes, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) {
+            if (written == 0) errno = EIO;
+            return 0;
+        }
+        bytes += written;
+        size -= size_t(written);
+    }
+    return 1;
+}
+
+std::string SystemReason(const char* what) {
+    return std::string(what) + " (" + std::strerror(errno) + ")";
+}
+
+// Writes the bytes to a temporary file beside path (the same folder, so the rename cannot cross
+// file systems) and renames it over path once every byte is written and the file is closed.
+// Anything but a regular file at path is refused: renaming over /dev/full or a named pipe would
+// replace it rather than write to it. On failure the temporary file is removed, path is left as
+// it was, and 0 is returned with *reason.
+int WriteFileWhole(const char* path, const std::vector<unsigned char>& bytes,
+                   std::string* reason) {
+    struct stat existing = {};
+    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
+        *reason = S_ISDIR(existing.st_mode) ? "cannot write the file (it is a folder)"
+                                            : "cannot write the file (it is not a regular file)";
+        return 0;
+    }
+    std::string temporary = std::string(path) + ".partial-XXXXXX";
+    const int fd = mkstemp(&temporary[0]);
+    if (fd < 0) {
+        *reason = SystemReason("cannot write the file");
+        return 0;
+    }
+    // mkstemp makes the file private (0600); a picture gets the mode a newly created file gets.
+    const mode_t mask = umask(0);
+    umask(mask);
+    int written = fchmod(fd, 0666 & ~mask) == 0 && WriteAll(fd, bytes.data(), bytes.size());
+    if (!written) *reason = SystemReason("cannot write the file");
+    // close reports what a file system defers (a full disk on NFS, a quota); it is checked even
+    // after a failed write, and always called once, so the descriptor never leaks.
+    if (close(fd) != 0 && written) {
+        *reason = SystemReason("cannot write the file");
+        written = 0;
+    }
+    if (written && rename(temporary.c_str(), path) != 0) {
+        *reason = SystemReason("cannot write the file");
+        written = 0;
+    }
+    if (!written) unlink(temporary.c_str());
+    return written;
+}
+
+// Encodes the picture as a PNG and writes it as WriteFileWhole does. 0 with *reason.
+int WritePng(const char* path, const Picture& picture, std::string* reason) {
+    std::vector<unsigned char> png;
+    if (!stbi_write_png_to_func(AppendBytes, &png, picture.width, picture.height, 4,
+                                picture.pixels.data(), picture.width * 4)) {
+        *reason = "cannot write the file (the PNG could not be encoded)";
+        return 0;
+    }
+    return WriteFileWhole(path, png, reason);
+}
+
+int SheetColumns(int cells) {
+    return static_cast<int>(std::ceil(std::sqrt(static_cast<double>(cells))));
+}
+
+// The largest cell of the default size's shape (640x480, never larger) that keeps a sheet of
+// the given number of cells within largestSide pixels a side; false when even one pixel's cell
+// would not fit.
+bool FitSheetCells(int cells, int* width, int* height) {
+    const int columns = SheetColumns(cells);
+    const int rows = (cells + columns - 1) / columns;
+    const double across = double(largestSide) / (double(columns) * 640.0);
+    const double down = (double(largestSide) / double(rows) - double(labelHeight)) / 480.0;
+    const double scale = std::min(1.0, std::min(across, down));
+    *width = static_cast<int>(std::floor(640.0 * scale));
+    *height = static_cast<int>(std::floor(480.0 * scale));
+    return *width >= 1 && *height >= 1;
+}
+
+bool SheetFits(int cells, int width, int height) {
+    const int columns = SheetColumns(cells);
+    return int64_t(columns) * width <= largestSide &&
+           int64_t((cells + columns - 1) / columns) * (height + labelHeight) <= largestSide;
+}
+
+// After the first second of work, one line on stderr each second, so a long write shows it is
+// moving; the line ends when the work is done.
+struct Progress {
+    std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+    int reportedSeconds = 0;
+};
+
+void ReportProgress(Progress* progress, const char* path, int done, int total) {
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                         progress->start).count();
+    if (seconds < 1.0 + double(progress->reportedSeconds)) return;
+    progress->reportedSeconds = static_cast<int>(seconds);
+    std::fprintf(stderr, "md2render: %s: %d of %d frames\n", path, done, total);
+}
+
+// The frames first .. first + count - 1 in a grid, each with its name under it.
 Picture RenderSheet(const Model& model, unsigned int skin, const Options& options,
-                    const Font& font) {
-    const int frames = model.header.frameTotal;
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(frames))));
-    const int rows = (frames + columns - 1) / columns;
+                    const Font& font, int first, int count, const View& view) {
+    const int columns = SheetColumns(count);
+    const int rows = (count + columns - 1) / columns;
     const int cellHeight = options.height + labelHeight;
     Picture sheet;
     sheet.width = columns * options.width;
@@ -230,20 +429,256 @@ Picture RenderSheet(const Model& model, unsigned int skin, const Options& option
     sheet.pixels.assign(size_t(sheet.width) * size_t(sheet.height) * 4, 0);
     // The cells past the last frame stay opaque black, as the cells' background is.
     for (size_t i = 3; i < sheet.pixels.size(); i += 4) sheet.pixels[i] = 255;
-    for (int frame = 0; frame < frames; ++frame) {
-        const int left = (frame % columns) * options.width;
-        const int top = (frame / columns) * cellHeight;
-        DrawFrameInto(&model, skin, frame, options.width, options.height, &sheet, left, top);
+    Progress progress;
+    for (int cell = 0; cell < count; ++cell) {
+        const int frame = first + cell;
+        const int left = (cell % columns) * options.width;
+        const int top = (cell / columns) * cellHeight;
+        DrawFrameInto(&model, skin, frame, view, options.width, options.height, &sheet, left,
+                      top);
         if (font.texture)
             DrawLabelInto(font, model.frames[frame].name, options.width, &sheet, left,
                           top + options.height);
+        ReportProgress(&progress, options.outputPath, cell + 1, count);
     }
+    if (progress.reportedSeconds > 0)
+        std::fprintf(stderr, "md2render: %s: %d frames drawn\n", options.outputPath, count);
     return sheet;
+}
+
+// One output frame of an animation: its time, when it is shown and until when (ms).
+struct OutputFrame {
+    double seconds;
+    int64_t startMs;
+    int64_t endMs;
+};
+
+// A looping animation is written for one loop, its frames spread evenly over it, so that the
+// last one blends back towards the first and the file repeats without a seam. One that stops
+// runs from its first keyframe to its last, which is the last frame, shown as long as the
+// others; it plays once. The count comes from --fps, rounded to whole frames.
+std::vector<OutputFrame> OutputSchedule(const ModelAnimation& animation, int fps) {
+    std::vector<OutputFrame> frames;
+    const bool loops = animation.loops && animation.frameCount > 1;
+    const double length = double(loops ? animation.frameCount : animation.frameCount - 1) /
+                          keyframesPerSecond;
+    const int steps = std::max(1, static_cast<int>(std::lround(length * double(fps))));
+    const int count = loops || animation.frameCount == 1 ? steps : steps + 1;
+    const double step = animation.frameCount == 1 ? 1.0 / double(fps) : length / double(steps);
+    for (int i = 0; i < count; ++i) {
+        OutputFrame frame;
+        frame.seconds = double(i) * step;
+        frame.startMs = std::llround(double(i) * step * 1000.0);
+        frame.endMs = std::llround(double(i + 1) * step * 1000.0);
+        frames.push_back(frame);
+    }
+    return frames;
+}
+
+int RenderAnimated(const Model& model, unsigned int skin, const Options& options,
+                   const ModelAnimation& animation, const View& view, OutputKind kind,
+                   std::vector<uint8_t>* bytes, std::string* reason) {
+    PoseScratch scratch{};
+    if (!AllocatePoseScratch(&model, &scratch)) {
+        *reason = "no memory for the blended vertices";
+        return 0;
+    }
+    AnimatedEncoder encoder;
+    int ok = BeginAnimated(&encoder, kind == kOutputGif ? kAnimatedGif : kAnimatedWebP,
+                           options.width, options.height, animation.loops, reason);
+    const std::vector<OutputFrame> schedule = OutputSchedule(animation, options.fps);
+    Picture picture;
+    picture.width = options.width;
+    picture.height = options.height;
+    picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0);
+    Progress progress;
+    for (size_t i = 0; ok && i < schedule.size(); ++i) {
+        const Pose pose = PoseAt(animation, schedule[i].seconds, keyframesPerSecond);
+        const ModelVertex* vertices = PoseVertices(&model, pose, &scratch);
+        DrawVerticesInto(&model, skin, vertices, view, options.width, options.height, &picture);
+        ok = AddAnimatedFrame(&encoder, picture.pixels.data(), schedule[i].startMs,
+                              schedule[i].endMs, reason);
+        ReportProgress(&progress, options.outputPath, int(i) + 1, int(schedule.size()));
+    }
+    if (ok) ok = FinishAnimated(&encoder, schedule.back().endMs, bytes, reason);
+    if (!ok) AbandonAnimated(&encoder);
+    if (progress.reportedSeconds > 0)
+        std::fprintf(stderr, "md2render: %s: %zu frames encoded\n", options.outputPath,
+                     schedule.size());
+    FreePoseScratch(&scratch);
+    return ok;
+}
+
+// The frame of the given name, or -1.
+int FrameNamed(const Model& model, const char* name) {
+    for (int i = 0; i < model.header.frameTotal; ++i)
+        if (std::strncmp(model.frames[i].name, name, sizeof model.frames[i].name) == 0) return i;
+    return -1;
+}
+
+std::string AnimationNames(const std::vector<ModelAnimation>& animations) {
+    std::string names;
+    for (const ModelAnimation& a : animations)
+        names += (names.empty() ? "" : ", ") + std::string(a.name);
+    return names;
 }
 
 int Refuse(const char* path, const std::string& reason) {
     std::fprintf(stderr, "md2render: %s: %s\n", path, reason.c_str());
     return badInputStatus;
+}
+
+// The font for a sheet's frame names: the font.tga beside this program, uploaded by the image
+// library. When it cannot be used the names are left out, and the message says why, with the
+// decoder's reason.
+Font LoadSheetFont() {
+    Font font;
+    font.base = Font_Build();
+    const std::string path = ProgramFolder() + "/font.tga";
+    std::string reason;
+    if (IsRegularFile(path.c_str(), &reason)) {
+        font.texture = TGA_UploadImage(path.c_str());
+        if (!font.texture) reason = TGA_LastError();
+    }
+    if (!font.texture)
+        std::fprintf(stderr, "md2render: %s: %s; the frame names are left out\n", path.c_str(),
+                     reason.c_str());
+    return font;
+}
+
+// What the options ask of this model, worked out: the frame (by number or name), the
+// animation, what is written, and the camera.
+struct Request {
+    OutputKind kind = kOutputPng;
+    ModelAnimation animation{};  // the one asked for, else the one that holds the frame
+    bool sheet = false;          // a sheet of every frame, or of the animation's keyframes
+    int sheetFirst = 0;
+    int sheetCells = 0;
+    View view;
+};
+
+// Checks what the options ask of this model and works it out, choosing the sheet's cell size
+// when none was given. 0 with *reason when the frame, the animation or the sheet cannot be drawn.
+int CheckRequest(const Model& model, Options* options, Request* request, std::string* reason) {
+    const int frames = model.header.frameTotal;
+    if (frames < 1) {
+        *reason = "the model has no frames";
+        return 0;
+    }
+    if (options->frameName) {
+        options->frame = FrameNamed(model, options->frameName);
+        if (options->frame < 0) {
+            *reason = std::string("there is no frame named ") + options->frameName;
+            return 0;
+        }
+    }
+    if (!options->sheet && (options->frame < 0 || options->frame >= frames)) {
+        *reason = "there is no frame " + std::to_string(options->frame) + " (the model has " +
+                  std::to_string(frames) + ")";
+        return 0;
+    }
+    const std::vector<ModelAnimation> animations = GroupAnimations(&model);
+    const int holding = AnimationOfFrame(animations, options->sheet ? 0 : options->frame);
+    request->animation = animations[size_t(holding)];
+    if (options->animationName) {
+        const int found = FindAnimation(animations, options->animationName);
+        if (found < 0) {
+            *reason = std::string("there is no animation ") + options->animationName +
+                      " (the model has " + AnimationNames(animations) + ")";
+            return 0;
+        }
+        request->animation = animations[size_t(found)];
+    }
+    request->kind = OutputKindOf(options->outputPath);
+    request->sheet = request->kind == kOutputPng && (options->sheet || options->animationName);
+    request->sheetFirst = options->animationName ? request->animation.firstFrame : 0;
+    request->sheetCells = options->animationName ? request->animation.frameCount : frames;
+    if (request->sheet && !options->sizeGiven &&
+        !FitSheetCells(request->sheetCells, &options->width, &options->height)) {
+        *reason = "the sheet would be larger than 8192 pixels on a side";
+        return 0;
+    }
+    if (request->sheet && !SheetFits(request->sheetCells, options->width, options->height)) {
+        *reason = "the sheet would be larger than 8192 pixels on a side; pick a smaller --size";
+        return 0;
+    }
+    if (options->cameraFit) {
+        // A sheet of every frame is framed on them all, so every cell shows the same view.
+        const ModelAnimation whole{"", 0, frames, 1};
+        const bool everyFrame = options->sheet && !options->animationName;
+        request->view.framed = true;
+        const PositionBox box =
+            AnimationBox(&model, everyFrame ? whole : request->animation);
+        request->view.framing = FrameBox(box, options->width, options->height);
+    }
+    return 1;
+}
+
+// Draws what the options ask in the current context: the picture, or the animated file's
+// bytes. Returns the exit status.
+int DrawRequest(const Model& model, const Options& options, const Request& request,
+                Picture* picture, std::vector<unsigned char>* animated) {
+    SetSceneState();
+    unsigned int skin = 0;
+    if (options.skinPath) {
+        std::string reason;
+        skin = UploadSkin(options.skinPath, &reason);
+        if (!skin) return Refuse(options.skinPath, reason);
+    }
+    if (request.kind != kOutputPng) {
+        std::string reason;
+        if (!RenderAnimated(model, skin, options, request.animation, request.view, request.kind,
+                            animated, &reason))
+            return Refuse(options.outputPath, reason);
+    } else if (request.sheet) {
+        *picture = RenderSheet(model, skin, options, LoadSheetFont(), request.sheetFirst,
+                               request.sheetCells, request.view);
+    } else {
+        picture->width = options.width;
+        picture->height = options.height;
+        picture->pixels.assign(size_t(picture->width) * size_t(picture->height) * 4, 0);
+        DrawFrameInto(&model, skin, options.frame, request.view, options.width, options.height,
+                      picture, 0, 0);
+    }
+    return 0;
+}
+
+// Draws the model off screen and writes the picture or the animation. Returns the exit status;
+// the context is released on every path, and the model stays the caller's.
+int RenderModel(const Model& model, Options options) {
+    std::string reason;
+    Request request;
+    if (!CheckRequest(model, &options, &request, &reason)) return Refuse(options.modelPath, reason);
+
+    OffscreenGL gl;
+    const char* glReason = "";
+    const int surfaceHeight =
+        request.sheet ? std::max(options.height, labelHeight) : options.height;
+    if (!CreateOffscreenGL(options.width, surfaceHeight, &gl, &glReason)) {
+        std::fprintf(stderr, "md2render: no off-screen OpenGL context: %s\n", glReason);
+        return badInputStatus;
+    }
+    Picture picture;
+    std::vector<unsigned char> animated;
+    const int status = DrawRequest(model, options, request, &picture, &animated);
+    DestroyOffscreenGL(&gl);
+    if (status != 0) return status;
+
+    const int written = request.kind == kOutputPng
+                            ? WritePng(options.outputPath, picture, &reason)
+                            : WriteFileWhole(options.outputPath, animated, &reason);
+    if (!written) return Refuse(options.outputPath, reason);
+    return 0;
+}
+
+// --list: the animation table on standard output, checked like every other write.
+int ListAnimations(const Model& model) {
+    WriteAnimationTableText(model, stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        std::fprintf(stderr, "md2render: cannot write the list (%s)\n", std::strerror(errno));
+        return badInputStatus;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -254,61 +689,12 @@ int main(int argc, char** argv) {
 
     Model model = {};
     ModelReport report = {};
-    if (!LoadModelWithReport(options.modelPath, &model, &report))
+    if (!LoadModelWithReport(options.modelPath, &model, &report)) {
+        // FreeModel empties whatever a refused load left in the record.
+        FreeModel(&model);
         return Refuse(options.modelPath, report.reason);
-    const int frames = model.header.frameTotal;
-    if (frames < 1) return Refuse(options.modelPath, "the model has no frames");
-    if (!options.sheet && (options.frame < 0 || options.frame >= frames))
-        return Refuse(options.modelPath, "there is no frame " + std::to_string(options.frame) +
-                                             " (the model has " + std::to_string(frames) + ")");
-    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(frames))));
-    if (options.sheet && (int64_t(columns) * options.width > largestSide ||
-                          int64_t((frames + columns - 1) / columns) *
-                                  (options.height + labelHeight) > largestSide))
-        return Refuse(options.modelPath, "the sheet would be larger than 8192 pixels on a side;"
-                                         " pick a smaller --size");
-
-    OffscreenGL gl;
-    const char* glReason = "";
-    const int surfaceHeight = options.sheet ? std::max(options.height, labelHeight)
-                                            : options.height;
-    if (!CreateOffscreenGL(options.width, surfaceHeight, &gl, &glReason)) {
-        std::fprintf(stderr, "md2render: no off-screen OpenGL context: %s\n", glReason);
-        return badInputStatus;
     }
-    SetSceneState();
-
-    unsigned int skin = 0;
-    if (options.skinPath) {
-        std::string reason;
-        skin = UploadSkin(options.skinPath, &reason);
-        if (!skin) return Refuse(options.skinPath, reason);
-    }
-
-    Picture picture;
-    if (options.sheet) {
-        Font font;
-        font.base = Font_Build();
-        const std::string fontPath = ProgramFolder() + "/font.tga";
-        font.texture = TGA_UploadImage(fontPath.c_str());
-        if (!font.texture)
-            std::fprintf(stderr, "md2render: %s cannot be read; the frame names are left out\n",
-                         fontPath.c_str());
-        picture = RenderSheet(model, skin, options, font);
-    } else {
-        picture.width = options.width;
-        picture.height = options.height;
-        picture.pixels.assign(size_t(picture.width) * size_t(picture.height) * 4, 0);
-        DrawFrameInto(&model, skin, options.frame, options.width, options.height, &picture, 0, 0);
-    }
-
-    errno = 0;
-    if (!WritePng(options.outputPath, picture)) {
-        std::fprintf(stderr, "md2render: %s: cannot write the file (%s)\n", options.outputPath,
-                     errno ? std::strerror(errno) : "the PNG could not be encoded");
-        return badInputStatus;
-    }
-    DestroyOffscreenGL(&gl);
+    const int status = options.list ? ListAnimations(model) : RenderModel(model, options);
     FreeModel(&model);
-    return 0;
+    return status;
 }

@@ -116,7 +116,9 @@ std::vector<uint8_t> WriteMd2(const Md2Description& d, const std::vector<Md2Sect
 int WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return 0;
-    const size_t written = std::fwrite(bytes.data(), 1, bytes.size(), file);
+    // An empty vector may hold no buffer at all, and fwrite must not be given a null pointer.
+    const size_t written =
+        bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
     const int closed = std::fclose(file);
     return written == bytes.size() && closed == 0 ? 1 : 0;
 }
