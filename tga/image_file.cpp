@@ -14,6 +14,8 @@
 
 #if defined(_WIN32)
 #include <io.h>
+
+#include <string>
 #else
 #include <unistd.h>
 #endif
@@ -27,13 +29,27 @@ int Fail(const char** reason, const char* text) {
 
 #if defined(_WIN32)
 
+// The C runtime's stat does not find a folder named with a separator at its end ("C:\\dir\\"),
+// so it is asked without it; a drive's root keeps its own.
+std::string WithoutTrailingSeparators(const char* path) {
+    std::string p(path);
+    while (p.size() > 1 && (p.back() == '\\' || p.back() == '/') &&
+           !(p.size() == 3 && p[1] == ':'))
+        p.pop_back();
+    return p;
+}
+
 int OpenReadOnly(const char* path, const char** reason) {
     struct _stat64 status;
-    if (_stat64(path, &status) != 0) return Fail(reason, "the file cannot be opened"), -1;
-    if (status.st_mode & _S_IFDIR) return Fail(reason, "is a folder"), -1;
-    if (!(status.st_mode & _S_IFREG)) return Fail(reason, "is not a regular file"), -1;
-    const int descriptor = _open(path, _O_RDONLY | _O_BINARY);
-    if (descriptor < 0) Fail(reason, "the file cannot be opened");
+    const char* fault = nullptr;
+    if (_stat64(WithoutTrailingSeparators(path).c_str(), &status) != 0)
+        fault = "the file cannot be opened";
+    else if (status.st_mode & _S_IFDIR)
+        fault = "is a folder";
+    else if (!(status.st_mode & _S_IFREG))
+        fault = "is not a regular file";
+    const int descriptor = fault ? -1 : _open(path, _O_RDONLY | _O_BINARY);
+    if (descriptor < 0) Fail(reason, fault ? fault : "the file cannot be opened");
     return descriptor;
 }
 

@@ -122,6 +122,9 @@ const char* DecodeLine(const unsigned char* data, size_t end, bool runLength, Ru
             continue;
         }
         if (s->at >= end) return "a run's value lies past the end of the pixel data";
+        // A run of no bytes would let the data grow without bound for the same image, past
+        // what PcxMostDataBytes promises a file reader.
+        if ((byte & ~kRunFlag) == 0) return "a run counts no bytes";
         s->pendingCount = byte & ~kRunFlag;
         s->pendingValue = data[s->at++];
     }
@@ -169,7 +172,9 @@ int DecodePcx(const unsigned char* bytes, size_t size, TgaImage* image, const ch
     size_t dataEnd = size;
     if (!fault) fault = FindDataEnd(bytes, size, h, &dataEnd);
     if (!fault) fault = CheckDataCanCover(h, dataEnd - kPcxHeaderSize);
-    if (!fault && !ImageWithinBudget(Width(h), Height(h), size))
+    // The budget counts only the bytes that can matter, as a file reader reads them.
+    const size_t useful = kPcxHeaderSize + PcxMostDataBytes(bytes, size) + kPcxPaletteSize;
+    if (!fault && !ImageWithinBudget(Width(h), Height(h), size < useful ? size : useful))
         fault = "the image needs more pixel memory than a file of this size can justify";
     if (fault) return Fail(image, reason, fault);
 

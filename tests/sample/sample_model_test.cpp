@@ -24,6 +24,9 @@
 #include "tools/make_sample/skin.h"
 #include "tools/md2write/md2_writer.h"
 
+// Only the format the sample's skin is written in: stb_image's other readers have known faults
+// and are compiled nowhere in the project.
+#define STBI_ONLY_TGA
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>

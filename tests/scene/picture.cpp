@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+// Only the formats these tests read (reference pictures, the glyph image): stb_image's other
+// readers have known faults and are compiled nowhere in the project.
+#define STBI_ONLY_PNG
+#define STBI_ONLY_TGA
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>

@@ -59,7 +59,6 @@ struct SameAs {
     const char* source;  // the PNG it was made from
     int tolerance;       // per channel; 0 but for the lossy JPEG
     ImageFormat format;
-    size_t trailer = 0;  // bytes at the end that hold no pixels (a PNG's last checksum)
 };
 
 const SameAs kSameAs[] = {
@@ -72,7 +71,7 @@ const SameAs kSameAs[] = {
     {"rgb24.bmp", "opaque.png", 0, kImageBmp},
     {"map8.bmp", "opaque.png", 0, kImageBmp},
     {"rgba32.bmp", "colour.png", 0, kImageBmp},
-    {"colour16.png", "colour.png", 0, kImagePng, 4},
+    {"colour16.png", "colour.png", 0, kImagePng},
     {"opaque.jpg", "opaque.png", 6, kImageJpeg},
 };
 
@@ -98,11 +97,11 @@ TEST_P(SkinFixtures, DecodeToThePixelsOfTheirSource) {
 }
 
 // None of the fixtures carries anything after its data (a 256-colour PCX ends with its
-// palette, a JPEG with its end marker), so every shorter file is refused; but a PNG's last
-// chunk ends with a checksum that stb_image does not read, and losing it loses no pixel.
+// palette, a JPEG with its end marker, a PNG with its end chunk), so every shorter file is
+// refused.
 TEST_P(SkinFixtures, AreRefusedCutShortAnywhere) {
     const Bytes bytes = ReadBytes(SkinPath(GetParam().file));
-    for (size_t size = 0; size + GetParam().trailer < bytes.size(); ++size) {
+    for (size_t size = 0; size < bytes.size(); ++size) {
         TgaImage image{};
         const char* reason = nullptr;
         EXPECT_EQ(DecodeImage(bytes.data(), size, &image, &reason), 0) << "cut to " << size;
@@ -149,6 +148,11 @@ TEST(DetectImageFormat, TellsTheFormatFromTheFirstBytes) {
         EXPECT_EQ(DetectImageFormat(c.start.data(), c.start.size()), c.format)
             << "starting " << (c.start.empty() ? -1 : c.start[0]) << " of " << c.start.size();
     }
+}
+
+Bytes Concat(Bytes a, const Bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
 }
 
 Bytes Text(const char* text) { return Bytes(text, text + std::strlen(text)); }
@@ -210,11 +214,6 @@ Bytes BmpHeader(int32_t width, int32_t height, int bits) {
     return b;
 }
 
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
 Bytes JpegHeader(int width, int height) {
     return {0xFF, 0xD8, 0xFF, 0xC0, 0, 17, 8,
             static_cast<unsigned char>(height >> 8), static_cast<unsigned char>(height),
@@ -262,6 +261,26 @@ TEST(DecodeImage, RefusesWhatStbImageWouldFillIn) {
     Bytes jpegCut = ReadBytes(SkinPath("opaque.jpg"));
     jpegCut.resize(jpegCut.size() - 40);
     Bytes pngZero = PngHeader(0, 4);
+    const Bytes png = ReadBytes(SkinPath("opaque.png"));
+    // A table whose sixteen counts add up to 257, in a segment long enough for them, before the
+    // frame header: stb_image reads it even when only asked for the sides.
+    Bytes jpegHuffman = {0xFF, 0xD8, 0xFF, 0xC4, 0x01, 0x14, 0x00};
+    for (int i = 0; i < 16; ++i) jpegHuffman.push_back(i == 15 ? 17 : 16);
+    jpegHuffman.resize(jpegHuffman.size() + 257, 1);
+    const Bytes frame = JpegHeader(7, 4);
+    jpegHuffman = Concat(jpegHuffman, Concat(Bytes(frame.begin() + 2, frame.end()), {0xFF, 0xD9}));
+    // The fixture's segments with its frame header's sides made 4096 x 4096: 262144 blocks of
+    // each component need 32 KB at the least.
+    Bytes jpegLarge = ReadBytes(SkinPath("opaque.jpg"));
+    size_t at = 2;
+    while (at + 9 < jpegLarge.size() && jpegLarge[at + 1] != 0xC0)
+        at += 2 + (jpegLarge[at + 2] << 8 | jpegLarge[at + 3]);
+    ASSERT_LT(at + 9, jpegLarge.size()) << "the fixture has no baseline frame header";
+    jpegLarge[at + 5] = jpegLarge[at + 7] = 0x10;
+    jpegLarge[at + 6] = jpegLarge[at + 8] = 0;
+    Bytes jpegShortTable = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00};  // 18 bytes of table
+    for (int i = 0; i < 16; ++i) jpegShortTable.push_back(1);      // for 16 symbols
+    jpegShortTable = Concat(jpegShortTable, {0xFF, 0xD9});
     const Case cases[] = {
         {"BMP rows cut short", bmpCut, "BMP pixel rows are cut short"},
         {"JPEG cut short", jpegCut, "does not end with the end-of-image marker"},
@@ -269,9 +288,22 @@ TEST(DecodeImage, RefusesWhatStbImageWouldFillIn) {
         {"PNG signature alone", Bytes(pngZero.begin(), pngZero.begin() + 8),
          "PNG header is corrupt"},
         {"JPEG start alone", Bytes(jpegCut.begin(), jpegCut.begin() + 4),
-         "JPEG header is corrupt"},
+         "JPEG data is cut short"},
+        {"JPEG without a frame", {0xFF, 0xD8, 0xFF, 0xD9}, "JPEG header is corrupt"},
         {"BMP of 7 bits", Concat(BmpHeader(2, 2, 7), Bytes(16, 0)), "BMP file is corrupt"},
         {"run-length BMP", ReadBytes(SkinPath("map8_rle.bmp")), "run-length encoded BMP"},
+        {"PNG end chunk cut", Bytes(png.begin(), png.end() - 1), "PNG data is cut short"},
+        {"PNG image data of 2 GB",
+         Concat(Concat(PngHeader(7, 4), {0x7F, 0xFF, 0xFF, 0xFF, 'I', 'D', 'A', 'T'}),
+                Bytes(64, 0x78)),
+         "PNG chunk runs past the end"},
+        {"PNG empty image data", Concat(PngHeader(7, 4), {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0, 0,
+                                                          0, 0, 0, 0, 0, 0, 'I', 'E', 'N', 'D',
+                                                          0, 0, 0, 0}),
+         "PNG image data chunk is empty"},
+        {"JPEG Huffman table of 257 symbols", jpegHuffman, "more than 256 symbols"},
+        {"JPEG of 4096 x 4096 in 473 bytes", jpegLarge, "JPEG data is too short"},
+        {"JPEG Huffman table past its segment", jpegShortTable, "Huffman table is cut short"},
     };
     for (const Case& c : cases) {
         Decoded d;

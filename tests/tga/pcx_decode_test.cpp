@@ -234,6 +234,13 @@ const Refusal kRefusals[] = {
          b.insert(b.end(), {0xCD, 1});  // 13 bytes for an image of 12
          return b;
      }, "a run reaches past the last scan line"},
+    {"RunOfNoBytes", [] {
+         PcxShape s;
+         s.planes = 3;
+         Bytes b = Header(s);
+         b.insert(b.end(), {0xC0, 1, 0xCC, 1});
+         return b;
+     }, "a run counts no bytes"},
     {"FarTooLittleData", [] {
          PcxShape s;
          s.width = 8192;
