@@ -2,11 +2,13 @@
 // in the file's units (read, then the preparation's normals) and in the viewer's (loaded and
 // scaled), and the binary buffer is streamed to a sink that only counts it. The mesh walk, the
 // frame-name escaping and the buffer layout must neither crash nor read or write out of bounds,
-// and the streamed buffer must be as long as the JSON says. Built with libFuzzer under the fuzz
+// every number in the JSON must be one JSON can hold, and the streamed buffer must be as long as
+// the JSON says. Built with libFuzzer under the fuzz
 // preset, and as a replay program over the model corpus in the native tests.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "model/prepare.h"
 #include "model/reader.h"
@@ -20,12 +22,30 @@ int CountBytes(const uint8_t* bytes, size_t size, void* total) {
     return 1;
 }
 
+// Outside its strings the document holds only punctuation and numbers (it writes no true, false
+// or null), so a letter there other than an exponent's e is a number JSON cannot hold (inf, nan).
+void CheckNumbers(const std::string& json) {
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') {
+            std::abort();
+        }
+    }
+}
+
 void Convert(const Model& model) {
     GltfExportOptions options;
     options.framesPerSecond = 10;
     GltfDocument document;
     const char* reason = "";
     if (!BuildGltfDocument(model, options, &document, &reason)) return;
+    CheckNumbers(document.json);
     size_t total = 0;
     if (!StreamGltfBuffer(document, CountBytes, &total) || total != document.byteLength)
         std::abort();

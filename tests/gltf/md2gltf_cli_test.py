@@ -96,6 +96,16 @@ def main():
                                skinOffset=68, texCoordOffset=68, triangleOffset=68,
                                frameOffset=68, commandOffset=68 + len(frame),
                                endOffset=68 + len(frame)) + frame)
+    # A frame whose scale takes a position past the largest float: the reader keeps it (only
+    # scaling would need its size), but JSON cannot hold an infinite bound.
+    huge = os.path.join(work, "huge.md2")
+    frame = (struct.pack("<6f", 3e38, 1, 1, 0, 0, 0) + b"huge".ljust(16, b"\0") +
+             bytes([255, 0, 0, 0, 0, 255, 0, 0, 0, 0, 255, 0]))
+    triangle = struct.pack("<6h", 0, 1, 2, 0, 0, 0)
+    write(huge, header(frameSize=len(frame), vertexCount=3, triangleCount=1, frameTotal=1,
+                       skinOffset=68, texCoordOffset=68, triangleOffset=68, frameOffset=80,
+                       commandOffset=80 + len(frame), endOffset=80 + len(frame)) +
+          triangle + frame)
     not_an_image = os.path.join(work, "skin.tga")
     write(not_an_image, b"not an image at all")
 
@@ -103,6 +113,7 @@ def main():
         ("missing model", [os.path.join(work, "absent.md2"), "-o", out], "absent.md2: cannot open"),
         ("truncated model", [truncated, "-o", out], "truncated.md2: "),
         ("no triangles", [no_triangles, "-o", out], "no triangles to export"),
+        ("position past the float range", [huge, "-o", out], "beyond what a 32-bit float holds"),
         ("unreadable skin", [model, "--skin", not_an_image, "-o", out], "skin.tga: "),
         ("missing folder", [model, "-o", os.path.join(work, "no", "such", "x.glb")],
          "cannot create the output file"),

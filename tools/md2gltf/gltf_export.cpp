@@ -186,7 +186,16 @@ bool FrameDifferences(const ModelFrame& frame, const GltfMesh& mesh,
 struct Targets {
     std::vector<int> positionAccessor;  // per frame
     std::vector<int> normalAccessor;
+    bool finite = true;  // false when a difference overflowed (JSON has no infinity)
 };
+
+// Positions read in the file's units are not checked for size by the reader (only scaling
+// needs that), and the difference of two large ones can overflow too.
+bool FiniteBounds(const Bounds3& b) {
+    for (int axis = 0; axis < 3; ++axis)
+        if (!std::isfinite(b.min[axis]) || !std::isfinite(b.max[axis])) return false;
+    return true;
+}
 
 // Every frame's differences from frame 0. Frames that do not move share one all-zero accessor.
 // The moving frames' blocks (positions, then normals) follow one another in one view at the end
@@ -219,6 +228,7 @@ Targets AddMorphTargets(const Model& model, GltfMorphSource& source, Layout& lay
             targets.normalAccessor.push_back(zeroAccessor);
             continue;
         }
+        if (!FiniteBounds(bounds)) targets.finite = false;
         source.movingFrames.push_back(f);
         targets.positionAccessor.push_back(
             AddAccessor(layout, Vec3Accessor(targetView, at, count, &bounds)));
@@ -453,6 +463,10 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
     FrameAtVertices(model.frames[0], mesh, basePositions, baseNormals);
     Bounds3 baseBounds = EmptyBounds();
     for (size_t j = 0; j < vertexCount; ++j) Widen(baseBounds, &basePositions[3 * j]);
+    if (!FiniteBounds(baseBounds)) {
+        *reason = "a position of frame 0 is beyond what a 32-bit float holds";
+        return 0;
+    }
     const int positionView =
         AddView(layout, buffer, basePositions.data(), 12 * vertexCount, kArrayBuffer, 0);
     meshAccessors.position =
@@ -469,6 +483,10 @@ int BuildGltfDocument(const Model& model, const GltfExportOptions& options, Gltf
         animations, header.frameTotal, options.framesPerSecond, layout, buffer);
     const int imageView = textured ? AddView(layout, buffer, png.data(), png.size(), 0, 0) : -1;
     const Targets targets = AddMorphTargets(model, source, layout, buffer);
+    if (!targets.finite) {
+        *reason = "a position, or its difference from frame 0, is beyond what a 32-bit float holds";
+        return 0;
+    }
     document->byteLength =
         buffer.size() + 2 * 12 * vertexCount * source.movingFrames.size();
 
