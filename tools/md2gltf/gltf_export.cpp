@@ -1,6 +1,8 @@
-// md2gltf's document: the binary buffer laid out section by section, then the JSON that points
-// into it. The JSON is written by hand: its shape is fixed, and the only text that comes from
-// the file (frame names) goes through one escaping function.
+// md2gltf's document: the binary buffer laid out section by section (indices, frame 0, texture
+// coordinates, the shared zero block, animation keys, the skin's PNG, and last the moving frames'
+// morph-target blocks, which are only measured here and computed again by StreamGltfBuffer),
+// then the JSON that points into it. The JSON is written by hand: its shape is fixed, and the
+// only text that comes from the file (frame names) goes through one escaping function.
 #include "tools/md2gltf/gltf_export.h"
 
 #include <algorithm>
