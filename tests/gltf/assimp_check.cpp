@@ -4,7 +4,10 @@
 // positions follow the model's vertices through every frame (turned to +y up) within 1e-5 of the
 // model's size, and the named animations.
 //
-// usage: assimp_check OUT.glb|OUT.gltf MODEL.md2 ANIMATION_NAME...
+// With --skin IMAGE, also the embedded texture: decoded here with stb_image, it must hold the
+// skin's pixels with the skin's top row first, as glTF's images do.
+//
+// usage: assimp_check OUT.glb|OUT.gltf MODEL.md2 [--skin IMAGE] ANIMATION_NAME...
 // Prints every failure; exit 0 when all checks pass, 1 otherwise.
 #include <assimp/Importer.hpp>
 #include <assimp/anim.h>
@@ -17,7 +20,12 @@
 #include <string>
 #include <vector>
 
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
 #include "model/reader.h"
+#include "tga/image_decode.h"
 #include "tools/md2gltf/gltf_mesh.h"
 
 namespace {
@@ -72,6 +80,35 @@ void CheckPositions(const aiMesh& mesh, const Model& model) {
     }
 }
 
+// The one embedded texture against the skin decoded by the image library (rows bottom first).
+void CheckTexture(const aiScene& scene, const char* skinPath) {
+    TgaImage skin{0, 0, nullptr};
+    const char* reason = "";
+    if (!Check(ReadImageFile(skinPath, &skin, &reason), std::string(skinPath) + ": " + reason))
+        return;
+    if (Check(scene.mNumTextures == 1, "embedded textures " + std::to_string(scene.mNumTextures))) {
+        const aiTexture& texture = *scene.mTextures[0];
+        int width = 0, height = 0, channels = 0;
+        // mHeight 0: the texture is still in its file format, mWidth bytes of it.
+        unsigned char* pixels =
+            texture.mHeight == 0
+                ? stbi_load_from_memory(reinterpret_cast<const unsigned char*>(texture.pcData),
+                                        int(texture.mWidth), &width, &height, &channels, 4)
+                : nullptr;
+        if (Check(pixels && width == skin.width && height == skin.height,
+                  "the embedded texture does not decode to the skin's size")) {
+            const size_t row = 4 * size_t(width);
+            bool same = true;
+            for (int y = 0; y < height && same; ++y)
+                same = std::equal(pixels + row * size_t(y), pixels + row * size_t(y + 1),
+                                  skin.pixels + row * size_t(height - 1 - y));
+            Check(same, "the embedded texture's rows are not the skin's, top row first");
+        }
+        stbi_image_free(pixels);
+    }
+    FreeTgaImage(&skin);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -109,11 +146,16 @@ int main(int argc, char** argv) {
         if (targetsMatch && mesh.mNumVertices == meant.modelVertex.size()) CheckPositions(mesh, model);
     }
 
-    const unsigned expectedAnimations = unsigned(argc - 3);
+    int firstName = 3;
+    if (argc > 4 && std::string(argv[3]) == "--skin") {
+        CheckTexture(*scene, argv[4]);
+        firstName = 5;
+    }
+    const unsigned expectedAnimations = unsigned(argc - firstName);
     Check(scene->mNumAnimations == expectedAnimations,
           "animations " + std::to_string(scene->mNumAnimations) + ", expected " +
               std::to_string(expectedAnimations));
-    for (int i = 3; i < argc; ++i) {
+    for (int i = firstName; i < argc; ++i) {
         const std::string name = argv[i];
         bool found = false;
         for (unsigned a = 0; a < scene->mNumAnimations; ++a)
