@@ -20,7 +20,7 @@ const { GLTFLoader } = await import('three/examples/jsm/loaders/GLTFLoader.js');
 
 const [gltfPath, md2Path, fpsText, ...rest] = process.argv.slice(2);
 const closed = rest[0] === '--closed';
-const animationSpecs = closed ? rest.slice(1) : rest;
+const animationArgs = closed ? rest.slice(1) : rest;
 const fps = Number(fpsText);
 const failures = [];
 const check = (ok, message) => { if (!ok) failures.push(message); return ok; };
@@ -133,8 +133,8 @@ function checkPositions(mesh, md2, tolerance) {
 }
 
 function checkAnimations(gltf, frameTotal) {
-  const expected = animationSpecs.map((spec) => {
-    const [name, first, count, loops] = spec.split(':');
+  const expected = animationArgs.map((arg) => {
+    const [name, first, count, loops] = arg.split(':');
     return { name, first: Number(first), count: Number(count), loops: loops === '1' };
   });
   check(gltf.animations.length === expected.length,

@@ -1,4 +1,4 @@
-// Runs the Khronos glTF validator over one .glb or .gltf and fails on any error or warning.
+// Runs the glTF validator over one .glb or .gltf and fails on any error or warning.
 // Informational messages and hints are printed but allowed.
 //
 // usage: node validate.mjs FILE.glb|FILE.gltf
