@@ -1,0 +1,179 @@
+// md2gltf over generated models, the largest in use (1000 frames of 1480 vertices and 2674
+// triangles) among them, beside the floor of the same run:
+//
+//   convert/NAME     the whole conversion as the program runs it: read, normals, mesh, document,
+//                    a .glb written through a temporary file and renamed
+//   build/NAME       the document alone, in memory, from a model read beforehand
+//   write/NAME       writing a built document as .glb alone (the morph targets, which the
+//                    document does not hold, are computed again on the way out)
+//   floor/NAME       LoadModel, then the same number of bytes as the .glb written with one
+//                    fwrite into a new file: what any converter that reads the model with our
+//                    reader and writes this much cannot go below
+//
+// Counters: md2MB (the model file), glbMB (the output), sizeRatio (glb / md2). Models and
+// outputs live in the system's temporary folder (in the page cache) and are removed at the end.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+
+#include "bench/support/generated_model.h"
+#include "model/prepare.h"
+#include "model/reader.h"
+#include "tools/md2gltf/convert.h"
+#include "tools/md2gltf/gltf_export.h"
+
+namespace {
+
+const ModelSize kSizes[] = {
+    {"sample-size", 8, 692, 1360},
+    {"200-frames", 200, 1000, 1800},
+    {"in-use-largest", 1000, 1480, 2674},
+};
+
+struct Case {
+    ModelSize size;
+    std::string model;
+    std::string output;
+    uintmax_t md2Bytes;
+    uintmax_t glbBytes;
+};
+
+std::vector<Case>& Cases() {
+    static std::vector<Case> cases;
+    return cases;
+}
+
+void SetSizeCounters(benchmark::State& state, const Case& c) {
+    state.counters["md2MB"] = double(c.md2Bytes) / 1e6;
+    state.counters["glbMB"] = double(c.glbBytes) / 1e6;
+    state.counters["sizeRatio"] = double(c.glbBytes) / double(c.md2Bytes);
+}
+
+ConvertRequest RequestFor(const Case& c) {
+    ConvertRequest request;
+    request.modelPath = c.model;
+    request.noSkin = true;
+    request.outputPath = c.output;
+    return request;
+}
+
+void BM_Convert(benchmark::State& state, const Case* c) {
+    const ConvertRequest request = RequestFor(*c);
+    for (auto _ : state) {
+        std::string message, note;
+        if (!ConvertModel(request, &message, &note)) {
+            state.SkipWithError(message.c_str());
+            break;
+        }
+    }
+    SetSizeCounters(state, *c);
+}
+
+int ReadWithNormals(const Case& c, Model* model) {
+    if (!ReadModel(c.model.c_str(), model, nullptr)) return 0;
+    ComputeVertexNormals(model);
+    return 1;
+}
+
+void BM_Build(benchmark::State& state, const Case* c) {
+    Model model{};
+    if (!ReadWithNormals(*c, &model)) {
+        state.SkipWithError("the generated model does not load");
+        return;
+    }
+    GltfExportOptions options;
+    for (auto _ : state) {
+        GltfDocument document;
+        const char* reason = "";
+        if (!BuildGltfDocument(model, options, &document, &reason)) {
+            state.SkipWithError(reason);
+            break;
+        }
+        benchmark::DoNotOptimize(document.buffer.data());
+    }
+    FreeModel(&model);
+    SetSizeCounters(state, *c);
+}
+
+void BM_Write(benchmark::State& state, const Case* c) {
+    Model model{};
+    GltfDocument document;
+    const char* reason = "";
+    if (!ReadWithNormals(*c, &model) ||
+        !BuildGltfDocument(model, GltfExportOptions(), &document, &reason)) {
+        state.SkipWithError("the generated model does not convert");
+        FreeModel(&model);
+        return;
+    }
+    for (auto _ : state) {
+        if (!WriteGlb(document, c->output, &reason)) {
+            state.SkipWithError(reason);
+            break;
+        }
+    }
+    FreeModel(&model);  // the document computes its morph targets from it while writing
+    SetSizeCounters(state, *c);
+}
+
+void BM_Floor(benchmark::State& state, const Case* c) {
+    const std::vector<char> bytes(size_t(c->glbBytes), 'x');
+    const std::string path = c->output + ".floor";
+    for (auto _ : state) {
+        Model model{};
+        if (!LoadModel(c->model.c_str(), &model)) {
+            state.SkipWithError("the generated model does not load");
+            break;
+        }
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        const bool written = file && std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+        if (file) std::fclose(file);
+        FreeModel(&model);
+        if (!written) {
+            state.SkipWithError("cannot write the floor's file");
+            break;
+        }
+    }
+    std::remove(path.c_str());
+    SetSizeCounters(state, *c);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    for (const ModelSize& size : kSizes) {
+        Case c{size, (folder / (std::string("md2gltf-bench-") + size.name + ".md2")).string(),
+               (folder / (std::string("md2gltf-bench-") + size.name + ".glb")).string(), 0, 0};
+        std::string message, note;
+        if (!WriteGeneratedModel(size, c.model) || !ConvertModel(RequestFor(c), &message, &note)) {
+            std::fprintf(stderr, "gltf_bench: cannot prepare %s: %s\n", size.name, message.c_str());
+            return 1;
+        }
+        c.md2Bytes = std::filesystem::file_size(c.model);
+        c.glbBytes = std::filesystem::file_size(c.output);
+        Cases().push_back(c);
+    }
+    for (const Case& c : Cases()) {
+        const Case* p = &c;
+        const std::string name = c.size.name;
+        benchmark::RegisterBenchmark(("convert/" + name).c_str(), BM_Convert, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("build/" + name).c_str(), BM_Build, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("write/" + name).c_str(), BM_Write, p)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("floor/" + name).c_str(), BM_Floor, p)
+            ->Unit(benchmark::kMillisecond);
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    for (const Case& c : Cases()) {
+        std::remove(c.model.c_str());
+        std::remove(c.output.c_str());
+    }
+    return 0;
+}

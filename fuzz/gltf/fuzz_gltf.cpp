@@ -1,0 +1,68 @@
+// Fuzz target of md2gltf's conversion: every input that the reader takes is converted whole,
+// in the file's units (read, then the preparation's normals) and in the viewer's (loaded and
+// scaled), and the binary buffer is streamed to a sink that only counts it. The mesh walk, the
+// frame-name escaping and the buffer layout must neither crash nor read or write out of bounds,
+// every number in the JSON must be one JSON can hold, and the streamed buffer must be as long as
+// the JSON says. Built with libFuzzer under the fuzz
+// preset, and as a replay program over the model corpus in the native tests.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "model/prepare.h"
+#include "model/reader.h"
+#include "tools/md2gltf/gltf_export.h"
+
+namespace {
+
+int CountBytes(const uint8_t* bytes, size_t size, void* total) {
+    if (size && !bytes) std::abort();
+    *static_cast<size_t*>(total) += size;
+    return 1;
+}
+
+// Outside its strings the document holds only punctuation and numbers (it writes no true, false
+// or null), so a letter there other than an exponent's e is a number JSON cannot hold (inf, nan).
+void CheckNumbers(const std::string& json) {
+    bool inString = false;
+    for (size_t i = 0; i < json.size(); ++i) {
+        const char c = json[i];
+        if (inString) {
+            if (c == '\\') ++i;
+            else if (c == '"') inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) && c != 'e' && c != 'E') {
+            std::abort();
+        }
+    }
+}
+
+void Convert(const Model& model) {
+    GltfExportOptions options;
+    options.framesPerSecond = 10;
+    GltfDocument document;
+    const char* reason = "";
+    if (!BuildGltfDocument(model, options, &document, &reason)) return;
+    CheckNumbers(document.json);
+    size_t total = 0;
+    if (!StreamGltfBuffer(document, CountBytes, &total) || total != document.byteLength)
+        std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    Model model{};
+    if (ReadModelFromMemory(data, size, &model, nullptr)) {
+        ComputeVertexNormals(&model);
+        Convert(model);
+        FreeModel(&model);
+    }
+    if (LoadModelFromMemory(data, size, &model, nullptr)) {
+        Convert(model);
+        FreeModel(&model);
+    }
+    return 0;
+}

@@ -1,0 +1,169 @@
+// Reads an md2gltf output with assimp's glTF importer and checks it against the MD2 file, read
+// with our own reader: one mesh with the triangles and vertices the exporter means to write,
+// one morph target (assimp: an animation mesh, holding whole positions) per frame whose
+// positions follow the model's vertices through every frame (turned to +y up) within 1e-5 of the
+// model's size, and the named animations.
+//
+// With --skin IMAGE, also the embedded texture: decoded here with stb_image, it must hold the
+// skin's pixels with the skin's top row first, as glTF's images do.
+//
+// usage: assimp_check OUT.glb|OUT.gltf MODEL.md2 [--skin IMAGE] ANIMATION_NAME...
+// Prints every failure; exit 0 when all checks pass, 1 otherwise.
+#include <assimp/Importer.hpp>
+#include <assimp/anim.h>
+#include <assimp/mesh.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb_image.h>
+
+#include "model/reader.h"
+#include "tga/image_decode.h"
+#include "tools/md2gltf/gltf_mesh.h"
+
+namespace {
+
+int failures = 0;
+
+bool Check(bool ok, const std::string& message) {
+    if (!ok) {
+        ++failures;
+        std::printf("FAIL %s\n", message.c_str());
+    }
+    return ok;
+}
+
+// Frame f's position of model vertex v, turned from +z up to +y up.
+aiVector3D Turned(const Model& model, int32_t f, int32_t v) {
+    const Vec3& p = model.frames[f].vertices[v].position;
+    return aiVector3D(p.x, p.z, -p.y);
+}
+
+double ModelSize(const Model& model) {
+    double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    for (int32_t f = 0; f < model.header.frameTotal; ++f)
+        for (int32_t v = 0; v < model.header.vertexCount; ++v) {
+            const aiVector3D p = Turned(model, f, v);
+            for (int a = 0; a < 3; ++a) {
+                low[a] = std::min(low[a], double(p[a]));
+                high[a] = std::max(high[a], double(p[a]));
+            }
+        }
+    return std::max({high[0] - low[0], high[1] - low[1], high[2] - low[2]});
+}
+
+bool Near(const aiVector3D& a, const aiVector3D& b, double tolerance) {
+    return std::fabs(double(a.x) - b.x) <= tolerance && std::fabs(double(a.y) - b.y) <= tolerance &&
+           std::fabs(double(a.z) - b.z) <= tolerance;
+}
+
+// Every vertex must follow one model vertex through all frames (animation mesh k is frame k).
+void CheckPositions(const aiMesh& mesh, const Model& model) {
+    const double tolerance = 1e-5 * ModelSize(model);
+    int reported = 0;
+    for (unsigned j = 0; j < mesh.mNumVertices; ++j) {
+        bool matched = false;
+        for (int32_t v = 0; v < model.header.vertexCount && !matched; ++v) {
+            matched = Near(mesh.mVertices[j], Turned(model, 0, v), tolerance);
+            for (int32_t f = 0; f < model.header.frameTotal && matched; ++f)
+                matched = Near(mesh.mAnimMeshes[f]->mVertices[j], Turned(model, f, v), tolerance);
+        }
+        if (!matched && reported++ < 5)
+            Check(false, "vertex " + std::to_string(j) + " follows no model vertex");
+    }
+}
+
+// The one embedded texture against the skin decoded by the image library (rows bottom first).
+void CheckTexture(const aiScene& scene, const char* skinPath) {
+    TgaImage skin{0, 0, nullptr};
+    const char* reason = "";
+    if (!Check(ReadImageFile(skinPath, &skin, &reason), std::string(skinPath) + ": " + reason))
+        return;
+    if (Check(scene.mNumTextures == 1, "embedded textures " + std::to_string(scene.mNumTextures))) {
+        const aiTexture& texture = *scene.mTextures[0];
+        int width = 0, height = 0, channels = 0;
+        // mHeight 0: the texture is still in its file format, mWidth bytes of it.
+        unsigned char* pixels =
+            texture.mHeight == 0
+                ? stbi_load_from_memory(reinterpret_cast<const unsigned char*>(texture.pcData),
+                                        int(texture.mWidth), &width, &height, &channels, 4)
+                : nullptr;
+        if (Check(pixels && width == skin.width && height == skin.height,
+                  "the embedded texture does not decode to the skin's size")) {
+            const size_t row = 4 * size_t(width);
+            bool same = true;
+            for (int y = 0; y < height && same; ++y)
+                same = std::equal(pixels + row * size_t(y), pixels + row * size_t(y + 1),
+                                  skin.pixels + row * size_t(height - 1 - y));
+            Check(same, "the embedded texture's rows are not the skin's, top row first");
+        }
+        stbi_image_free(pixels);
+    }
+    FreeTgaImage(&skin);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: assimp_check OUT.glb|OUT.gltf MODEL.md2 ANIMATION_NAME...\n");
+        return 2;
+    }
+    Model model{};
+    ModelReport report{};
+    if (!ReadModel(argv[2], &model, &report)) {
+        std::printf("FAIL %s: %s\n", argv[2], report.reason);
+        return 1;
+    }
+    const GltfMesh meant = BuildGltfMesh(model);
+
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(argv[1], 0);  // no post-processing: data as stored
+    if (!Check(scene != nullptr, std::string("assimp refused the file: ") + importer.GetErrorString()))
+        return 1;
+    if (Check(scene->mNumMeshes == 1, "mesh count " + std::to_string(scene->mNumMeshes))) {
+        const aiMesh& mesh = *scene->mMeshes[0];
+        Check(mesh.mNumVertices == meant.modelVertex.size(),
+              "vertex count " + std::to_string(mesh.mNumVertices) + ", expected " +
+                  std::to_string(meant.modelVertex.size()));
+        Check(mesh.mNumFaces == meant.indices.size() / 3,
+              "face count " + std::to_string(mesh.mNumFaces) + ", expected " +
+                  std::to_string(meant.indices.size() / 3));
+        const bool allTriangles = std::all_of(mesh.mFaces, mesh.mFaces + mesh.mNumFaces,
+                                              [](const aiFace& f) { return f.mNumIndices == 3; });
+        Check(allTriangles, "a face is not a triangle");
+        const bool targetsMatch = Check(
+            mesh.mNumAnimMeshes == unsigned(model.header.frameTotal),
+            "morph targets " + std::to_string(mesh.mNumAnimMeshes) + ", expected " +
+                std::to_string(model.header.frameTotal));
+        if (targetsMatch && mesh.mNumVertices == meant.modelVertex.size()) CheckPositions(mesh, model);
+    }
+
+    int firstName = 3;
+    if (argc > 4 && std::string(argv[3]) == "--skin") {
+        CheckTexture(*scene, argv[4]);
+        firstName = 5;
+    }
+    const unsigned expectedAnimations = unsigned(argc - firstName);
+    Check(scene->mNumAnimations == expectedAnimations,
+          "animations " + std::to_string(scene->mNumAnimations) + ", expected " +
+              std::to_string(expectedAnimations));
+    for (int i = firstName; i < argc; ++i) {
+        const std::string name = argv[i];
+        bool found = false;
+        for (unsigned a = 0; a < scene->mNumAnimations; ++a)
+            found = found || (name == scene->mAnimations[a]->mName.C_Str() &&
+                              scene->mAnimations[a]->mNumMorphMeshChannels == 1);
+        Check(found, "no morph animation named " + name);
+    }
+    FreeModel(&model);
+    std::printf(failures ? "%d failures\n" : "assimp: all checks passed\n", failures);
+    return failures ? 1 : 0;
+}

@@ -1,0 +1,204 @@
+// md2gltf's mesh building: the triangles of the command list and of the triangle list, their
+// turn to counter-clockwise, the texture coordinates and the split of vertices that carry more
+// than one, and on whole models that the turned triangles face the way the viewer's normals do.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "model/reader.h"
+#include "tools/md2gltf/gltf_mesh.h"
+
+namespace {
+
+int32_t Word(float value) {
+    int32_t word;
+    std::memcpy(&word, &value, sizeof word);
+    return word;
+}
+
+// A model of `vertexCount` vertices in one frame (positions unused here), with the given
+// command words or, when there are none, the given triangles.
+struct SmallModel {
+    std::vector<ModelVertex> vertices;
+    ModelFrame frame{};
+    std::vector<int32_t> commands;
+    std::vector<Triangle> triangles;
+    std::vector<TexCoord> texCoords;
+    Model model{};
+
+    SmallModel(int32_t vertexCount, std::vector<int32_t> commandWords,
+               std::vector<Triangle> triangleList = {}, std::vector<TexCoord> coords = {},
+               int32_t skinWidth = 64, int32_t skinHeight = 32)
+        : vertices(size_t(vertexCount)), commands(std::move(commandWords)),
+          triangles(std::move(triangleList)), texCoords(std::move(coords)) {
+        frame.vertices = vertices.data();
+        model.header.vertexCount = vertexCount;
+        model.header.frameTotal = 1;
+        model.header.skinWidth = skinWidth;
+        model.header.skinHeight = skinHeight;
+        model.frames = &frame;
+        model.header.commandCount = int32_t(commands.size());
+        model.commands = commands.empty() ? nullptr : commands.data();
+        model.header.triangleCount = int32_t(triangles.size());
+        model.triangles = triangles.empty() ? nullptr : triangles.data();
+        model.header.texCoordCount = int32_t(texCoords.size());
+        model.texCoords = texCoords.empty() ? nullptr : texCoords.data();
+    }
+};
+
+// A command entry whose s is the vertex index and t a tenth of it, so coordinates tell entries
+// apart.
+void Entry(std::vector<int32_t>& words, int32_t vertex) {
+    words.push_back(Word(float(vertex)));
+    words.push_back(Word(float(vertex) / 10));
+    words.push_back(vertex);
+}
+
+std::vector<int32_t> Primitive(int32_t count, std::vector<int32_t> vertices) {
+    std::vector<int32_t> words{count};
+    for (int32_t v : vertices) Entry(words, v);
+    return words;
+}
+
+std::vector<int32_t> Join(std::vector<std::vector<int32_t>> parts) {
+    std::vector<int32_t> words;
+    for (auto& p : parts) words.insert(words.end(), p.begin(), p.end());
+    return words;
+}
+
+// The model vertices of each exported corner, triangle after triangle.
+std::vector<int32_t> CornersOf(const GltfMesh& mesh) {
+    std::vector<int32_t> corners;
+    for (uint32_t index : mesh.indices) corners.push_back(mesh.modelVertex[index]);
+    return corners;
+}
+
+struct CommandCase {
+    const char* name;
+    int32_t vertexCount;
+    std::vector<int32_t> words;
+    std::vector<int32_t> corners;  // expected, counter-clockwise
+};
+
+TEST(GltfMesh, CommandListTrianglesAreTurnedCounterClockwise) {
+    const CommandCase cases[] = {
+        // Strip triangles (0 1 2) and (2 1 3) as the viewer draws them, each stored a-c-b.
+        {"strip", 4, Join({Primitive(4, {0, 1, 2, 3}), {0}}), {0, 2, 1, 2, 3, 1}},
+        // Fan triangles (0 1 2) and (0 2 3).
+        {"fan", 4, Join({Primitive(-4, {0, 1, 2, 3}), {0}}), {0, 2, 1, 0, 3, 2}},
+        {"strip then fan", 5, Join({Primitive(3, {0, 1, 2}), Primitive(-3, {2, 3, 4}), {0}}),
+         {0, 2, 1, 2, 4, 3}},
+        // A repeated vertex joins strips; its triangles have no area and are left out.
+        {"degenerate strip", 5, Join({Primitive(5, {0, 1, 1, 2, 3}), {0}}), {1, 3, 2}},
+        // A primitive whose entries would run past the list's words ends the walk.
+        {"past the end", 4, Join({Primitive(3, {0, 1, 2}), {4, 0, 0, 3}}), {0, 2, 1}},
+        // The 0 word ends the list; what follows is not drawn.
+        {"after the end", 4, Join({Primitive(3, {0, 1, 2}), {0}, Primitive(3, {1, 2, 3})}),
+         {0, 2, 1}},
+        // An index outside the frame's vertices drops its primitive, not the next one.
+        {"index out of range", 4, Join({Primitive(3, {0, 1, 9}), Primitive(3, {1, 2, 3}), {0}}),
+         {1, 3, 2}},
+    };
+    for (const CommandCase& c : cases) {
+        SmallModel small(c.vertexCount, c.words);
+        const GltfMesh mesh = BuildGltfMesh(small.model);
+        EXPECT_EQ(CornersOf(mesh), c.corners) << c.name;
+        for (size_t j = 0; j < mesh.modelVertex.size(); ++j) {
+            EXPECT_FLOAT_EQ(mesh.texCoords[2 * j], float(mesh.modelVertex[j])) << c.name;
+            EXPECT_FLOAT_EQ(mesh.texCoords[2 * j + 1], float(mesh.modelVertex[j]) / 10) << c.name;
+        }
+    }
+}
+
+TEST(GltfMesh, AVertexWithTwoCoordinatesBecomesTwoVertices) {
+    std::vector<int32_t> words{-3};
+    Entry(words, 0);
+    Entry(words, 1);
+    Entry(words, 2);
+    words.insert(words.end(), {3, Word(0.5f), Word(0.25f), 0});  // vertex 0, other coordinates
+    Entry(words, 2);
+    Entry(words, 3);
+    words.push_back(0);
+    SmallModel small(4, words);
+    const GltfMesh mesh = BuildGltfMesh(small.model);
+    ASSERT_EQ(mesh.modelVertex.size(), 5u);
+    EXPECT_EQ(CornersOf(mesh), (std::vector<int32_t>{0, 2, 1, 0, 3, 2}));
+    EXPECT_NE(mesh.indices[0], mesh.indices[3]) << "vertex 0 with (0.5, 0.25) is its own vertex";
+    EXPECT_EQ(mesh.indices[1], mesh.indices[5]) << "vertex 2 with the same coordinates is shared";
+    EXPECT_FLOAT_EQ(mesh.texCoords[2 * mesh.indices[3]], 0.5f);
+    EXPECT_FLOAT_EQ(mesh.texCoords[2 * mesh.indices[3] + 1], 0.25f);
+}
+
+TEST(GltfMesh, TriangleListCornersAndCoordinatesAreTheViewers) {
+    const std::vector<Triangle> triangles{
+        {{0, 1, 2}, {0, 1, 2}},
+        {{2, 1, 3}, {2, 7, 3}},  // coordinate 7 is out of range: (0, 0)
+        {{1, 1, 3}, {0, 0, 0}},  // no area: left out
+    };
+    const std::vector<TexCoord> coords{{0, 0}, {63, 31}, {10, 20}, {32, 16}};
+    SmallModel small(4, {}, triangles, coords);
+    const GltfMesh mesh = BuildGltfMesh(small.model);
+    EXPECT_EQ(CornersOf(mesh), (std::vector<int32_t>{0, 2, 1, 2, 3, 1}));
+    // (s + 0.5) / 64 and (t + 0.5) / 32, v counted from the top as the file's t is.
+    struct Expected {
+        size_t corner;
+        float u;
+        float v;
+    };
+    const Expected expected[] = {{0, 0.5f / 64, 0.5f / 32}, {1, 10.5f / 64, 20.5f / 32},
+                                 {2, 63.5f / 64, 31.5f / 32}, {4, 32.5f / 64, 16.5f / 32},
+                                 {5, 0.0f, 0.0f}};
+    for (const Expected& e : expected) {
+        const uint32_t j = mesh.indices[e.corner];
+        EXPECT_FLOAT_EQ(mesh.texCoords[2 * j], e.u) << "corner " << e.corner;
+        EXPECT_FLOAT_EQ(mesh.texCoords[2 * j + 1], e.v) << "corner " << e.corner;
+    }
+    EXPECT_EQ(mesh.modelVertex.size(), 5u) << "vertex 1 with two coordinates is split";
+}
+
+TEST(GltfMesh, WithoutASkinSizeEveryCornerGetsZero) {
+    const std::vector<Triangle> triangles{{{0, 1, 2}, {0, 1, 2}}};
+    const std::vector<TexCoord> coords{{1, 2}, {3, 4}, {5, 6}};
+    SmallModel small(3, {}, triangles, coords, 0, 32);
+    const GltfMesh mesh = BuildGltfMesh(small.model);
+    ASSERT_EQ(mesh.texCoords.size(), 6u);
+    for (float value : mesh.texCoords) EXPECT_EQ(value, 0.0f);
+}
+
+// glTF's outward faces are counter-clockwise: (p1 - p0) x (p2 - p0) of an exported triangle must
+// point the way of the smooth normals the viewer lights its corners with.
+double OutwardShare(const char* path) {
+    Model model{};
+    if (!LoadModel(path, &model)) return -1;
+    const GltfMesh mesh = BuildGltfMesh(model);
+    const ModelVertex* v = model.frames[0].vertices;
+    int outward = 0, counted = 0;
+    for (size_t i = 0; i + 2 < mesh.indices.size(); i += 3) {
+        const ModelVertex& a = v[mesh.modelVertex[mesh.indices[i]]];
+        const ModelVertex& b = v[mesh.modelVertex[mesh.indices[i + 1]]];
+        const ModelVertex& c = v[mesh.modelVertex[mesh.indices[i + 2]]];
+        const double e1[3] = {b.position.x - a.position.x, b.position.y - a.position.y,
+                              b.position.z - a.position.z};
+        const double e2[3] = {c.position.x - a.position.x, c.position.y - a.position.y,
+                              c.position.z - a.position.z};
+        const double n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                             e1[0] * e2[1] - e1[1] * e2[0]};
+        const double smooth[3] = {a.normal.x + b.normal.x + c.normal.x,
+                                  a.normal.y + b.normal.y + c.normal.y,
+                                  a.normal.z + b.normal.z + c.normal.z};
+        const double dot = n[0] * smooth[0] + n[1] * smooth[1] + n[2] * smooth[2];
+        if (dot == 0) continue;
+        ++counted;
+        if (dot > 0) ++outward;
+    }
+    FreeModel(&model);
+    return counted ? double(outward) / counted : -1;
+}
+
+TEST(GltfMesh, TheSamplesTrianglesFaceOutwardCounterClockwise) {
+    // A smooth normal can lean past a thin part's edge, so a few triangles may disagree.
+    EXPECT_GT(OutwardShare(SAMPLE_MODEL_PATH), 0.95);
+}
+
+}  // namespace

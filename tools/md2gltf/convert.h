@@ -1,0 +1,24 @@
+// md2gltf's whole run after the command line: load the model in the chosen units, read the
+// skin, build the document and write it. Shared by the program and its benchmark.
+#pragma once
+
+#include <string>
+
+enum class GltfUnits { file, view };
+
+struct ConvertRequest {
+    std::string modelPath;
+    std::string skinPath;   // empty: look for the skin as the viewer does
+    bool noSkin = false;    // --no-skin: a plain grey material
+    double framesPerSecond = 10;
+    GltfUnits units = GltfUnits::file;
+    std::string outputPath;  // ends in .glb or .gltf
+};
+
+// 1 when written; 0 with *message naming the file and the reason. *note tells what the user
+// may want to know about a written file (no skin was found).
+int ConvertModel(const ConvertRequest& request, std::string* message, std::string* note);
+
+// True when the path ends in .glb (any case); .gltf otherwise.
+bool IsBinaryGltfPath(const std::string& path);
+bool IsGltfPath(const std::string& path);

@@ -1,0 +1,151 @@
+// Writing a glTF document to disk: .glb (a 12-byte header, a JSON chunk padded with spaces, a
+// binary chunk) or .gltf (the JSON with the buffer as a base64 data URI). Everything goes to
+// "OUT.partial" first, and only a complete, closed file is renamed to OUT.
+#include <cstdio>
+#include <cstring>
+
+#include "tools/md2gltf/gltf_export.h"
+
+namespace {
+
+void PutWord(unsigned char* at, uint32_t value) {
+    for (int i = 0; i < 4; ++i) at[i] = (unsigned char)(value >> (8 * i));
+}
+
+bool WriteAll(std::FILE* file, const void* bytes, size_t size) {
+    return size == 0 || std::fwrite(bytes, 1, size, file) == size;
+}
+
+int WritePiece(const uint8_t* bytes, size_t size, void* file) {
+    return WriteAll(static_cast<std::FILE*>(file), bytes, size) ? 1 : 0;
+}
+
+bool WriteGlbBody(std::FILE* file, const GltfDocument& document) {
+    const size_t jsonPadded = (document.json.size() + 3) / 4 * 4;
+    const size_t binPadded = (document.byteLength + 3) / 4 * 4;
+    const size_t total = 12 + 8 + jsonPadded + 8 + binPadded;
+    unsigned char header[20];
+    PutWord(header, 0x46546C67u);  // "glTF"
+    PutWord(header + 4, 2);
+    PutWord(header + 8, uint32_t(total));
+    PutWord(header + 12, uint32_t(jsonPadded));
+    PutWord(header + 16, 0x4E4F534Au);  // "JSON"
+    const char spaces[4] = {' ', ' ', ' ', ' '};
+    unsigned char binHeader[8];
+    PutWord(binHeader, uint32_t(binPadded));
+    PutWord(binHeader + 4, 0x004E4942u);  // "BIN\0"
+    const unsigned char zeros[4] = {0, 0, 0, 0};
+    return WriteAll(file, header, sizeof header) &&
+           WriteAll(file, document.json.data(), document.json.size()) &&
+           WriteAll(file, spaces, jsonPadded - document.json.size()) &&
+           WriteAll(file, binHeader, sizeof binHeader) &&
+           StreamGltfBuffer(document, WritePiece, file) &&
+           WriteAll(file, zeros, binPadded - document.byteLength);
+}
+
+// Base64 of the buffer as its pieces come: groups of three bytes become four digits, and the
+// zero to two bytes left over from a piece wait for the next one.
+struct Base64Writer {
+    std::FILE* file;
+    uint8_t carried[2];
+    size_t carriedCount;
+};
+
+const char kBase64Digits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Four digits for bytes a, b, c of which `present` (1 to 3) are real; '=' for the rest.
+inline void Base64Group(uint8_t a, uint8_t b, uint8_t c, int present, char* out) {
+    const uint32_t group = uint32_t(a) << 16 | uint32_t(b) << 8 | uint32_t(c);
+    out[0] = kBase64Digits[(group >> 18) & 63];
+    out[1] = kBase64Digits[(group >> 12) & 63];
+    out[2] = present > 1 ? kBase64Digits[(group >> 6) & 63] : '=';
+    out[3] = present > 2 ? kBase64Digits[group & 63] : '=';
+}
+
+int WriteBase64Piece(const uint8_t* bytes, size_t size, void* context) {
+    Base64Writer& writer = *static_cast<Base64Writer*>(context);
+    char text[4 * 4096];
+    size_t used = 0;
+    size_t i = 0;
+    while (writer.carriedCount > 0 && writer.carriedCount < 3 && i < size) {
+        if (writer.carriedCount == 2) {
+            Base64Group(writer.carried[0], writer.carried[1], bytes[i++], 3, text);
+            used = 4;
+            writer.carriedCount = 0;
+        } else {
+            writer.carried[writer.carriedCount++] = bytes[i++];
+        }
+    }
+    for (; size - i >= 3; i += 3) {
+        Base64Group(bytes[i], bytes[i + 1], bytes[i + 2], 3, text + used);
+        used += 4;
+        if (used == sizeof text) {
+            if (!WriteAll(writer.file, text, used)) return 0;
+            used = 0;
+        }
+    }
+    for (; i < size; ++i) writer.carried[writer.carriedCount++] = bytes[i];
+    return WriteAll(writer.file, text, used) ? 1 : 0;
+}
+
+bool WriteBase64(std::FILE* file, const GltfDocument& document) {
+    Base64Writer writer{file, {0, 0}, 0};
+    if (!StreamGltfBuffer(document, WriteBase64Piece, &writer)) return false;
+    if (writer.carriedCount == 0) return true;
+    char text[4];
+    Base64Group(writer.carried[0], writer.carriedCount > 1 ? writer.carried[1] : 0, 0,
+                int(writer.carriedCount), text);
+    return WriteAll(file, text, sizeof text);
+}
+
+bool WriteGltfBody(std::FILE* file, const GltfDocument& document) {
+    static const char uri[] = "\"uri\":\"data:application/octet-stream;base64,";
+    const char* json = document.json.data();
+    const size_t at = document.bufferEntryAt;
+    return WriteAll(file, json, at) && WriteAll(file, uri, sizeof uri - 1) &&
+           WriteBase64(file, document) && WriteAll(file, "\",", 2) &&
+           WriteAll(file, json + at, document.json.size() - at);
+}
+
+// Replaces path with the finished temporary file. Windows' rename does not replace a file, so
+// the old output is removed first there.
+bool MoveInto(const std::string& temporary, const std::string& path) {
+#if defined(_WIN32)
+    std::remove(path.c_str());
+#endif
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+int WriteThroughTemporary(const GltfDocument& document, const std::string& path,
+                          bool (*writeBody)(std::FILE*, const GltfDocument&),
+                          const char** reason) {
+    const std::string temporary = path + ".partial";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (!file) {
+        *reason = "cannot create the output file";
+        return 0;
+    }
+    const bool written = writeBody(file, document);
+    const bool closed = std::fclose(file) == 0;
+    if (!written || !closed) {
+        std::remove(temporary.c_str());
+        *reason = "cannot write the output file (disk full?)";
+        return 0;
+    }
+    if (!MoveInto(temporary, path)) {
+        std::remove(temporary.c_str());
+        *reason = "cannot rename the finished file to the output name";
+        return 0;
+    }
+    return 1;
+}
+
+}  // namespace
+
+int WriteGlb(const GltfDocument& document, const std::string& path, const char** reason) {
+    return WriteThroughTemporary(document, path, WriteGlbBody, reason);
+}
+
+int WriteGltf(const GltfDocument& document, const std::string& path, const char** reason) {
+    return WriteThroughTemporary(document, path, WriteGltfBody, reason);
+}

@@ -1,0 +1,95 @@
+// md2gltf: converts an MD2 model, every frame and animation, to glTF 2.0.
+//
+//   md2gltf MODEL.md2 [--skin IMAGE | --no-skin] [--fps N] [--units file|view] -o OUT.glb|OUT.gltf
+//
+// Exit status: 0 written, 1 bad input or a failed write (the message names the file and the
+// reason; no output file is left), 2 bad usage.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "tools/md2gltf/convert.h"
+
+namespace {
+
+const int kWritten = 0;
+const int kBadInput = 1;
+const int kBadUsage = 2;
+
+const char kUsage[] =
+    "usage: md2gltf MODEL.md2 [--skin IMAGE | --no-skin] [--fps N] [--units file|view]\n"
+    "               -o OUT.glb|OUT.gltf\n"
+    "Converts an MD2 model to glTF 2.0: frame 0 is the mesh, every frame k is morph target k,\n"
+    "and each named animation of the frames plays as a weights animation.\n"
+    "  --skin IMAGE   embed this image (TGA, PCX, PNG, JPEG, BMP) as the texture, as PNG;\n"
+    "                 without it the skin is looked for as the viewer looks for it\n"
+    "  --no-skin      a plain grey material\n"
+    "  --fps N        keyframes per second of the animations (default 10)\n"
+    "  --units file   positions as stored in the file (default)\n"
+    "  --units view   positions scaled as the viewer shows them, into a 2-unit box\n"
+    "  -o OUT         .glb for one binary file, .gltf for JSON with the data embedded\n";
+
+int Usage(const char* problem) {
+    if (problem) std::fprintf(stderr, "md2gltf: %s\n", problem);
+    std::fputs(kUsage, stderr);
+    return kBadUsage;
+}
+
+bool ParseFramesPerSecond(const char* text, double* fps) {
+    char* end = nullptr;
+    const double value = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(value > 0) || value > 1000) return false;
+    *fps = value;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ConvertRequest request;
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return kWritten;
+        } else if (std::strcmp(arg, "--skin") == 0 && hasValue) {
+            request.skinPath = argv[++i];
+        } else if (std::strcmp(arg, "--no-skin") == 0) {
+            request.noSkin = true;
+        } else if (std::strcmp(arg, "--fps") == 0 && hasValue) {
+            if (!ParseFramesPerSecond(argv[++i], &request.framesPerSecond))
+                return Usage("--fps takes a number above 0 and at most 1000");
+        } else if (std::strcmp(arg, "--units") == 0 && hasValue) {
+            const char* units = argv[++i];
+            if (std::strcmp(units, "file") == 0)
+                request.units = GltfUnits::file;
+            else if (std::strcmp(units, "view") == 0)
+                request.units = GltfUnits::view;
+            else
+                return Usage("--units takes file or view");
+        } else if (std::strcmp(arg, "-o") == 0 && hasValue) {
+            request.outputPath = argv[++i];
+        } else if (arg[0] == '-' && arg[1] != '\0') {
+            return Usage((std::string("unknown or incomplete option ") + arg).c_str());
+        } else if (request.modelPath.empty()) {
+            request.modelPath = arg;
+        } else {
+            return Usage("only one model at a time");
+        }
+    }
+    if (request.modelPath.empty()) return Usage("no model given");
+    if (request.outputPath.empty()) return Usage("no output given (-o OUT.glb or OUT.gltf)");
+    if (!IsGltfPath(request.outputPath)) return Usage("the output must end in .glb or .gltf");
+    if (request.noSkin && !request.skinPath.empty())
+        return Usage("--skin and --no-skin exclude each other");
+
+    std::string message, note;
+    if (!ConvertModel(request, &message, &note)) {
+        std::fprintf(stderr, "md2gltf: %s\n", message.c_str());
+        return kBadInput;
+    }
+    if (!note.empty()) std::fprintf(stderr, "md2gltf: %s\n", note.c_str());
+    return kWritten;
+}
