@@ -10,6 +10,63 @@ if(WIN32)
   # One self-contained exe or dll each: no MinGW runtime dlls beside them.
   add_link_options(-static -static-libgcc -static-libstdc++)
   set(CMAKE_SHARED_LIBRARY_PREFIX "")
+  enable_language(RC)
+endif()
+
+# Programs whose manifest also declares them DPI aware: the viewer sizes its window and its
+# picture in pixels, so the system must not stretch it on a display with a scale above 100 %.
+set(MD2VIEW_DPI_AWARE_PROGRAMS md2view)
+
+# Links an application manifest into a Windows program through a resource script made from
+# cmake/windows/program.rc.in; see program.manifest.in for what it declares.
+function(md2view_add_manifest target)
+  set(folder ${CMAKE_BINARY_DIR}/manifests)
+  set(MD2VIEW_MANIFEST_PROGRAM ${target})
+  set(MD2VIEW_MANIFEST_FILE ${folder}/${target}.manifest)
+  if(target IN_LIST MD2VIEW_DPI_AWARE_PROGRAMS)
+    set(MD2VIEW_MANIFEST_NOTE "The program is DPI aware: the system does not scale its window.")
+    set(MD2VIEW_MANIFEST_DPI "\n      <dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/WindowsSettings\">true</dpiAware>")
+  else()
+    set(MD2VIEW_MANIFEST_NOTE "")
+    set(MD2VIEW_MANIFEST_DPI "")
+  endif()
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.manifest.in
+                 ${MD2VIEW_MANIFEST_FILE} @ONLY)
+  configure_file(${PROJECT_SOURCE_DIR}/cmake/windows/program.rc.in ${folder}/${target}.rc @ONLY)
+  target_sources(${target} PRIVATE ${folder}/${target}.rc)
+  # windres does not see the manifest as a dependency of the script.
+  set_source_files_properties(${folder}/${target}.rc TARGET_DIRECTORY ${target} PROPERTIES
+                              OBJECT_DEPENDS ${MD2VIEW_MANIFEST_FILE})
+endfunction()
+
+# Every executable target under `dir` and its subfolders.
+function(md2view_executables_under dir out)
+  set(found)
+  get_property(targets DIRECTORY ${dir} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+      list(APPEND found ${target})
+    endif()
+  endforeach()
+  get_property(children DIRECTORY ${dir} PROPERTY SUBDIRECTORIES)
+  foreach(child IN LISTS children)
+    md2view_executables_under(${child} child_found)
+    list(APPEND found ${child_found})
+  endforeach()
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Every program of the Windows build, the tools and the tests included, gets its manifest once
+# the whole tree is read, so a new program needs nothing of its own for it.
+function(md2view_add_all_manifests)
+  md2view_executables_under(${PROJECT_SOURCE_DIR} programs)
+  foreach(program IN LISTS programs)
+    md2view_add_manifest(${program})
+  endforeach()
+endfunction()
+if(WIN32)
+  cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL md2view_add_all_manifests)
 endif()
 
 find_package(OpenGL REQUIRED)

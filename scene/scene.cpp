@@ -36,18 +36,26 @@ int InitScene() {
     return 1;
 }
 
+void ApplyModelOrientation() {
+    // A model vertex is turned -45 degrees about its z axis, then -90 degrees about x, which
+    // carries its +z onto +y of eye space (up) and its +y onto -z (away).
+    glRotatef(-90, 1, 0, 0);
+    glRotatef(-45, 0, 0, 1);
+}
+
+void ApplyModelTransform() {
+    // Last of all the turned model is moved one unit in front of the viewer.
+    glTranslatef(0, 0, -1);
+    ApplyModelOrientation();
+}
+
 void DrawModelInView(const Model* model, unsigned int texture, int frameIndex) {
     // The model's triangles that appear clockwise on the screen are its outward faces.
     glCullFace(GL_FRONT);
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
-    // A model vertex is turned -45 degrees about its z axis, then -90 degrees about x, which
-    // carries its +z onto +y of eye space (up) and its +y onto -z (away), and is last moved one
-    // unit in front of the viewer.
     glPushMatrix();
-    glTranslatef(0, 0, -1);
-    glRotatef(-90, 1, 0, 0);
-    glRotatef(-45, 0, 0, 1);
+    ApplyModelTransform();
     DrawModelFrame(model, frameIndex);
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);

@@ -16,3 +16,12 @@ void DrawScene();
 // the fixed transform with its texture, as DrawScene draws it before the overlay.
 void SetSceneState();
 void DrawModelInView(const Model* model, unsigned int texture, int frameIndex);
+
+// The fixed model transform that DrawModelInView draws under, multiplied onto the current
+// matrix: the model's orientation (its +z up, its +y away from the viewer), then a move of one
+// unit in front of the viewer. Whatever draws the model as the viewer does calls this rather
+// than repeating the three calls.
+void ApplyModelTransform();
+
+// The orientation alone, for views that place the turned model at a distance of their own.
+void ApplyModelOrientation();

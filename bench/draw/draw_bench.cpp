@@ -143,9 +143,7 @@ void BeginInView(GLuint buffer) {
     glBindTexture(GL_TEXTURE_2D, app.modelTexture);
     glEnable(GL_TEXTURE_2D);
     glPushMatrix();
-    glTranslatef(0, 0, -1);
-    glRotatef(-90, 1, 0, 0);
-    glRotatef(-45, 0, 0, 1);
+    ApplyModelTransform();
     bindBuffer(GL_ARRAY_BUFFER, buffer);
     glInterleavedArrays(GL_T2F_N3F_V3F, 0, nullptr);
 }

@@ -33,8 +33,9 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "linux_e2e"))
-from xserver import TestFailure, VirtualDisplay, pictures, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
+from harness import TestFailure, pictures, wait_until  # noqa: E402
 
 FRAMES_PER_MEASUREMENT = 21
 LINE = 16
@@ -62,7 +63,7 @@ def run_viewer(build, frames, work, display):
         viewer = subprocess.Popen(command, cwd=folder, env=display.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         try:
-            window = display.find_window("OpenGL", viewer)
+            window = harness.find_window(display, viewer, "OpenGL")
             shot_path = os.path.join(work, f"memcheck-{frames}.png")
             seen = []
             wanted = math.ceil(frames / FRAMES_PER_MEASUREMENT)
@@ -70,12 +71,12 @@ def run_viewer(build, frames, work, display):
             def counted():
                 if viewer.poll() is not None:
                     raise TestFailure(f"the viewer ended (status {viewer.returncode})")
-                line = fps_line(display.screenshot(window, shot_path))
+                line = fps_line(harness.screenshot(display, window, keep_as=shot_path))
                 if pictures.lit_pixels(line, 64) and (not seen or line.rgb != seen[-1]):
                     seen.append(line.rgb)
                 return len(seen) >= wanted
             wait_until(f"{frames} frames", counted, timeout=60 + frames, interval=0.2)
-            display.press_escape(window)
+            harness.press_escape(display, window)
             status = viewer.wait(timeout=300)
         finally:
             if viewer.poll() is None:
@@ -134,7 +135,7 @@ def main():
     build = os.path.abspath(args.build)
     os.makedirs(args.out, exist_ok=True)
     runs = []
-    with VirtualDisplay() as display:
+    with harness.x_server() as display:
         for frames in args.frames:
             try:
                 xml, status, drawn = run_viewer(build, frames, args.out, display)

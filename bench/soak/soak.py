@@ -27,8 +27,9 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-sys.path.insert(0, os.path.join(ROOT, "tests", "linux_e2e"))
-from xserver import TestFailure, VirtualDisplay  # noqa: E402
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+import harness  # noqa: E402
+from harness import TestFailure  # noqa: E402
 
 LARGEST = (1000, 1480, 2674)
 WARM_UP_SECONDS = 60
@@ -65,13 +66,13 @@ def prepare_folder(folder, build):
 
 def soak(build, minutes, interval):
     samples = []
-    with tempfile.TemporaryDirectory() as folder, VirtualDisplay() as display:
+    with tempfile.TemporaryDirectory() as folder, harness.x_server() as display:
         prepare_folder(folder, build)
         viewer = subprocess.Popen([os.path.join(build, "bin", "md2view")], cwd=folder,
                                   env=display.env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.PIPE)
         try:
-            window = display.find_window("OpenGL", viewer)
+            window = harness.find_window(display, viewer, "OpenGL")
             start = time.monotonic()
             end = start + minutes * 60
             while True:
@@ -84,7 +85,7 @@ def soak(build, minutes, interval):
                 if now >= end:
                     break
                 time.sleep(min(interval, max(0.0, end - now)))
-            display.press_escape(window)
+            harness.press_escape(display, window)
             status = viewer.wait(timeout=30)
         finally:
             if viewer.poll() is None:

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Start-up of the Linux viewer: the time from process start to the first presented frame.
 
-The viewer runs on an Xvfb of this script's own (640x480 window, Mesa's software OpenGL) with
-the preload shim first_swap.so, which writes the clock when the first glXSwapBuffers has
-returned and the X server has answered, and then ends the process. The clock is
+The viewer runs on an Xvfb of this script's own, started by the harness in tests/harness
+(640x480 window, Mesa's software OpenGL), with the preload shim first_swap.so, which writes
+the clock when the first glXSwapBuffers has returned and the X server has answered, and then
+ends the process. The clock is
 CLOCK_MONOTONIC on both sides: this script reads it just before it starts the viewer (fork and
 exec included in the figure). The product is not changed or told anything; the shim is the
 only thing added, and it acts after the frame.
@@ -25,26 +26,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests"))
+import harness  # noqa: E402
+
 LARGEST = (1000, 1480, 2674)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                break
-            number += chunk
-    if not number.strip():
-        server.kill()
-        sys.exit("startup.py: Xvfb did not start")
-    return server, ":" + number.decode().strip()
 
 
 def make_case_folders(top, bin_dir, bench_bin):
@@ -93,8 +78,8 @@ def main():
 
     viewer = os.path.join(os.path.abspath(args.bin), "md2view")
     shim = os.path.join(os.path.abspath(args.bench_bin), "first_swap.so")
-    server, display = start_xvfb()
-    try:
+    with harness.x_server(screen="1024x768x24") as server:
+        display = server.name
         with tempfile.TemporaryDirectory(prefix="md2view_startup_") as top:
             cases = make_case_folders(top, os.path.abspath(args.bin), os.path.abspath(args.bench_bin))
             stamp = os.path.join(top, "first_swap")
@@ -104,9 +89,6 @@ def main():
             for _ in range(args.runs):
                 for name, folder in cases.items():
                     times[name].append(one_run(viewer, shim, display, folder, stamp))
-    finally:
-        server.terminate()
-        server.wait()
 
     results = {
         "method": "process start to first presented frame: CLOCK_MONOTONIC before fork/exec, "

@@ -18,7 +18,9 @@ import subprocess
 import sys
 import tempfile
 
-from xserver import TestFailure, VirtualDisplay, pictures, wait_until
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import TestFailure, pictures, wait_until  # noqa: E402
 
 failures = []
 
@@ -238,29 +240,24 @@ def main():
     trace = os.path.join(work, "md2view.trace")
     if os.path.exists(trace):
         os.remove(trace)
-    with tempfile.TemporaryDirectory() as folder, VirtualDisplay() as display:
+    with tempfile.TemporaryDirectory() as folder, harness.x_server() as display:
         for name in ("tris.md2", "base.tga", "font.tga"):
             shutil.copy(os.path.join(assets, name), folder)
-        viewer = subprocess.Popen(["apitrace", "trace", "-o", trace, md2view], cwd=folder,
-                                  env=display.env, stdout=subprocess.DEVNULL,
-                                  stderr=subprocess.PIPE)
+        tracing = harness.Runner(["apitrace", "trace", "-o", trace], {})
         try:
-            window = display.find_window("OpenGL", viewer)
-            shot = os.path.join(work, "traced.png")
+            with harness.launch(display, tracing, [md2view], folder) as viewer:
+                window = harness.find_window(display, viewer, "OpenGL")
+                shot = os.path.join(work, "traced.png")
 
-            def text_shown():
-                picture = display.screenshot(window, shot)
-                return pictures.lit_pixels(picture.crop(0, 448, 96, 16), 64) > 0
-            wait_until("the first frame on the screen", text_shown)
-            display.press_escape(window)
-            viewer.wait(timeout=30)
-            check(viewer.returncode == 0, f"the traced viewer ended with {viewer.returncode}")
+                def text_shown():
+                    picture = harness.screenshot(display, window, keep_as=shot)
+                    return pictures.lit_pixels(picture.crop(0, 448, 96, 16), 64) > 0
+                wait_until("the first frame on the screen", text_shown)
+                harness.press_escape(display, window)
+                status = harness.wait_exit(viewer, "Escape")
+                check(status == 0, f"the traced viewer ended with {status}")
         except TestFailure as failure:
             failures.append(str(failure))
-        finally:
-            if viewer.poll() is None:
-                viewer.kill()
-                viewer.wait()
         if not failures:
             dump = subprocess.run(["apitrace", "dump", "-v", "--color=never", "--call-nos=no",
                                    "--multiline=no", trace],

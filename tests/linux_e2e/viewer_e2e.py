@@ -4,13 +4,15 @@ that holds the assets a case chooses (the viewer reads them by bare name from it
 directory).
 
 usage: viewer_e2e.py CASE MD2VIEW ASSET_FOLDER WORK_FOLDER
-CASE is one of: window, close, resize, resizes, escape_held, assets, faults, failures. Screenshots are left in WORK_FOLDER.
+CASE is one of: window, close, resize, resizes, escape_held, assets, faults, failures, drop.
+Screenshots are left in WORK_FOLDER.
 
 Screenshots are compared with tests/reference/scene_640x480.png, the scene's first frame drawn
 off screen: a pixel matches when no channel is more than 6 levels off, and 99.5 % of the pixels
-must match. The bottom 16 rows hold the frame-rate line, whose number differs from run to run
-(and is empty in the reference); they are left out of that comparison and read with tesseract
-instead."""
+must match. The bottom 32 rows hold the two text lines: they are left out of that comparison
+and read glyph cell by glyph cell against the font.tga of the same build (the frame-rate
+figure differs from run to run, and the glyphs follow the font the build rasterised)."""
+import contextlib
 import os
 import random
 import re
@@ -21,7 +23,9 @@ import sys
 import tempfile
 import time
 
-from xserver import TestFailure, VirtualDisplay, pictures, wait_until
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import harness  # noqa: E402
+from harness import TestFailure, pictures, wait_until  # noqa: E402
 
 TOLERANCE = 6
 MATCHING_SHARE = 0.995
@@ -39,33 +43,42 @@ def check(condition, message):
 
 
 class Viewer:
-    """md2view started in `folder` on `display`; its window once it is visible."""
+    """md2view started in `folder` on `display` through the harness; its window once it is
+    visible. The cases below keep their own shape: start, check, and kill() at the end."""
 
     def __init__(self, display, md2view, folder):
         self.display = display
-        self.process = subprocess.Popen([md2view], cwd=folder, env=display.env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        self.window = display.find_window("OpenGL", self.process)
+        self.stack = contextlib.ExitStack()
+        self.program = self.stack.enter_context(
+            harness.launch(display, harness.native(), [md2view], folder))
+        self.process = self.program.process
+        try:
+            self.window = harness.find_window(display, self.program, "OpenGL")
+        except TestFailure:
+            self.stack.close()
+            raise
 
     def running(self):
-        return self.process.poll() is None
+        return harness.running(self.program)
 
     def wait(self, what):
         """The exit status once the viewer ends after `what`; fails when it does not end."""
-        try:
-            self.process.wait(timeout=15)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            raise TestFailure(f"the viewer did not end after {what}")
-        err = self.process.stderr.read().decode(errors="replace")
+        status = harness.wait_exit(self.program, what, timeout=15)
+        err = harness.log(self.program)
         check(err == "", f"the viewer wrote to stderr: {err!r}")
-        return self.process.returncode
+        return status
 
     def kill(self):
-        if self.running():
-            self.process.kill()
-            self.process.wait()
+        self.stack.close()
+
+
+def screenshot(display, window, path):
+    return harness.screenshot(display, window, keep_as=path)
+
+
+def text_lines(shot):
+    """The error line and the frame-rate line, read against the default font.tga."""
+    return harness.read_lines(shot, CELLS)
 
 
 def error_line(shot):
@@ -77,33 +90,26 @@ def fps_line(shot):
 
 
 REFERENCE = pictures.read_picture(pictures.reference_path("scene_640x480.png"))
-NO_ERROR_LINE = error_line(REFERENCE)
+CELLS = None   # the glyphs of the build's font.tga, read in main()
 
 
 def shoot_after_measurement(viewer, path):
     """A screenshot taken once the frame-rate line shows something: 21 frames are drawn."""
     def measured():
-        shot = viewer.display.screenshot(viewer.window, path)
+        shot = screenshot(viewer.display, viewer.window, path)
         if not viewer.running():
             raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
         return shot if pictures.lit_pixels(fps_line(shot), 64) else None
     return wait_until("the first frame-rate measurement", measured)
 
 
-def read_fps_line(shot_path, height, work):
-    """The frame-rate line as tesseract reads it, from the screenshot at shot_path."""
-    enlarged = os.path.join(work, "fps-line.png")
-    subprocess.run(["convert", shot_path, "-crop", f"200x{LINE}+0+{height - LINE}", "+repage",
-                    "-negate", "-scale", "400%", enlarged], check=True, timeout=60)
-    done = subprocess.run(["tesseract", enlarged, "-", "--psm", "7"], capture_output=True,
-                          timeout=60)
-    return done.stdout.decode(errors="replace").strip()
+def says_no_error(shot):
+    return text_lines(shot)[0] == "no error"
 
 
 def expect_error_line(shot, what):
-    differing, _, largest = pictures.compare(error_line(shot), NO_ERROR_LINE, TOLERANCE)
-    check(differing == 0, f"{what}: the lower-left line is not \"no error\" "
-                          f"({differing} pixels off, largest {largest})")
+    line = text_lines(shot)[0]
+    check(line == "no error", f"{what}: the lower-left line reads {line!r}, not \"no error\"")
 
 
 def prepare_folder(folder, asset_folder, names):
@@ -113,7 +119,7 @@ def prepare_folder(folder, asset_folder, names):
 
 def escape_ends_it(display, viewer, what):
     """Escape, as the user presses it, ends the viewer with status 0."""
-    display.press_escape(viewer.window)
+    harness.press_escape(display, viewer.window)
     status = viewer.wait("Escape")
     check(status == 0, f"Escape {what}: exit status {status}")
 
@@ -124,27 +130,22 @@ def case_window(display, md2view, assets, work):
         prepare_folder(folder, assets, ASSETS)
         viewer = Viewer(display, md2view, folder)
         try:
-            check(display.window_title(viewer.window) == "OpenGL", "the title is not OpenGL")
-            size = display.window_size(viewer.window)
+            check(harness.window_title(display, viewer.window) == "OpenGL",
+                  "the title is not OpenGL")
+            size = harness.window_size(display, viewer.window)
             check(size == (640, 480), f"the client area is {size}, not 640 by 480")
             path = os.path.join(work, "window.png")
             shot = shoot_after_measurement(viewer, path)
-            above = shot.crop(0, 0, shot.width, shot.height - LINE)
-            reference = REFERENCE.crop(0, 0, REFERENCE.width, REFERENCE.height - LINE)
+            above = shot.crop(0, 0, shot.width, shot.height - 2 * LINE)
+            reference = REFERENCE.crop(0, 0, REFERENCE.width, REFERENCE.height - 2 * LINE)
             differing, total, largest = pictures.compare(above, reference, TOLERANCE)
             check(differing <= total * (1 - MATCHING_SHARE),
                   f"the screenshot {path} differs from the reference in {differing} of {total} "
                   f"pixels (largest channel difference {largest})")
             expect_error_line(shot, "default assets")
-            readings = []
-            for attempt in range(3):
-                display.screenshot(viewer.window, path)
-                text = read_fps_line(path, shot.height, work)
-                readings.append(text)
-                if re.fullmatch(r"FPS: \d+\.\d", text):
-                    break
-            check(re.fullmatch(r"FPS: \d+\.\d", readings[-1]),
-                  f"the frame-rate line reads {readings}")
+            reading = text_lines(shot)[1]
+            check(re.fullmatch(r"FPS: \d+\.\d", reading),
+                  f"the frame-rate line reads {reading!r}")
             escape_ends_it(display, viewer, "in a plain run")
         finally:
             viewer.kill()
@@ -157,7 +158,7 @@ def case_close(display, md2view, assets, work):
         viewer = Viewer(display, md2view, folder)
         try:
             shoot_after_measurement(viewer, os.path.join(work, "close.png"))
-            display.close(viewer.window)
+            harness.perform(display, viewer.window, ("close",))
             status = viewer.wait("the close message")
             check(status == 0, f"close: exit status {status}")
         finally:
@@ -197,15 +198,15 @@ def case_resize(display, md2view, assets, work):
             previous_height = 480
             for width, height in ((800, 600), (400, 300), (1000, 700)):
                 what = f"{width} by {height}"
-                display.resize(viewer.window, width, height)
+                harness.perform(display, viewer.window, ("resize", width, height, False))
                 path = os.path.join(work, f"resize-{width}x{height}.png")
 
                 def resized():
-                    shot = display.screenshot(viewer.window, path)
+                    shot = screenshot(display, viewer.window, path)
                     if (shot.width, shot.height) != (width, height):
                         return None
                     # The first frames at the new size may still be on their way.
-                    same = pictures.compare(error_line(shot), NO_ERROR_LINE, TOLERANCE)[0] == 0
+                    same = says_no_error(shot)
                     return shot if same else None
                 try:
                     shot = wait_until(f"the overlay at {what}", resized, timeout=10)
@@ -232,7 +233,7 @@ def keeps_drawing(viewer, path, first, seconds=3.0):
     first_line = fps_line(first)
 
     def changed():
-        shot = viewer.display.screenshot(viewer.window, path)
+        shot = screenshot(viewer.display, viewer.window, path)
         if not viewer.running():
             raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
         return pictures.compare(fps_line(shot), first_line, 0)[0] > 0
@@ -242,9 +243,9 @@ def keeps_drawing(viewer, path, first, seconds=3.0):
 def stays_up(viewer, path, seconds=3.0):
     """For a viewer that shows no text: after `seconds` it is still running and its picture is
     the same as before (the model's frame 0 under a fixed transform)."""
-    before = viewer.display.screenshot(viewer.window, path)
+    before = screenshot(viewer.display, viewer.window, path)
     time.sleep(seconds)
-    after = viewer.display.screenshot(viewer.window, path)
+    after = screenshot(viewer.display, viewer.window, path)
     if not viewer.running():
         raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
     differing = pictures.compare(before, after, TOLERANCE)[0]
@@ -255,7 +256,7 @@ def stays_up(viewer, path, seconds=3.0):
 def drawn_picture(viewer, path):
     """The first screenshot with anything lit, for a viewer that shows no text."""
     def lit():
-        shot = viewer.display.screenshot(viewer.window, path)
+        shot = screenshot(viewer.display, viewer.window, path)
         if not viewer.running():
             raise TestFailure(f"the viewer ended (status {viewer.process.returncode})")
         return shot if pictures.lit_pixels(shot) > 10000 else None
@@ -354,25 +355,25 @@ def case_resizes(display, md2view, assets, work):
             zero_seen = False
             for width, height in storm_sizes(200, 25, final):
                 if (width, height) == (0, 0):
-                    display.iconify(viewer.window)
+                    harness.perform(display, viewer.window, ("minimise",))
                     if not zero_seen:
                         path = os.path.join(work, "resizes-iconified.png")
                         wait_until("a blank picture while iconified", lambda: pictures.lit_pixels(
-                            display.screenshot(viewer.window, path)) == 0, timeout=10)
+                            screenshot(display, viewer.window, path)) == 0, timeout=10)
                         zero_seen = True
-                    display.restore(viewer.window)
+                    harness.perform(display, viewer.window, ("restore",))
                 else:
-                    display.resize(viewer.window, width, height)
+                    harness.perform(display, viewer.window, ("resize", width, height, False))
                 if not viewer.running():
                     raise TestFailure(f"the viewer ended (status {viewer.process.returncode}) "
                                       f"at {width} by {height}")
             path = os.path.join(work, "resizes-final.png")
 
             def settled():
-                shot = display.screenshot(viewer.window, path)
+                shot = screenshot(display, viewer.window, path)
                 if (shot.width, shot.height) != final:
                     return None
-                same = pictures.compare(error_line(shot), NO_ERROR_LINE, TOLERANCE)[0] == 0
+                same = says_no_error(shot)
                 return shot if same and pictures.lit_pixels(fps_line(shot), 64) else None
             shot = wait_until("the overlay at the final size", settled, timeout=10)
             expect_model_placed(shot, "after 200 size changes", path)
@@ -392,8 +393,8 @@ def case_escape_held(display, md2view, assets, work):
             viewer = Viewer(display, md2view, folder)
             try:
                 shoot_after_measurement(viewer, os.path.join(work, "escape.png"))
-                display.run("xdotool", "windowfocus", "--sync", viewer.window)
-                display.run("xdotool", *keys)
+                harness.focus(display, viewer.window)
+                harness.display.run(display, "xdotool", *keys)
                 status = viewer.wait(what)
                 check(status == 0, f"{what}: exit status {status}")
             finally:
@@ -466,7 +467,7 @@ def case_failures(display, md2view, assets, work):
         prepare_folder(folder, assets, ASSETS)
         no_display = {k: v for k, v in os.environ.items()
                       if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
-        with VirtualDisplay(extra=("-extension", "GLX")) as no_glx:
+        with harness.x_server(glx=False) as no_glx:
             runs = [("no display", no_display, "md2view: glfwInit failed"),
                     ("no GLX", no_glx.env, "md2view: glfwCreateWindow failed")]
             for what, env, message in runs:
@@ -477,15 +478,38 @@ def case_failures(display, md2view, assets, work):
                 check(err.startswith(message), f"{what}: stderr {err!r}")
 
 
+def case_drop(display, md2view, assets, work):
+    """Files dropped on the window as a file manager drops them (XDND): the window accepts the
+    drop, asks for the list of files and finishes it, the viewer keeps drawing, and Escape then
+    ends it with status 0."""
+    with tempfile.TemporaryDirectory() as folder:
+        prepare_folder(folder, assets, ASSETS)
+        viewer = Viewer(display, md2view, folder)
+        try:
+            first = shoot_after_measurement(viewer, os.path.join(work, "drop-before.png"))
+            result = harness.drop_files(display.name, viewer.window,
+                                [os.path.join(folder, "tris.md2"), os.path.join(folder, "a b")],
+                                at=(320, 240))
+            check(result.accepted and result.requested and result.finished,
+                  f"the drop was not taken whole: {result}")
+            keeps_drawing(viewer, os.path.join(work, "drop-after.png"), first)
+            escape_ends_it(display, viewer, "after a drop")
+        finally:
+            viewer.kill()
+
+
 CASES = {"window": case_window, "close": case_close, "resize": case_resize,
          "resizes": case_resizes,
-         "escape_held": case_escape_held, "assets": case_assets, "faults": case_faults, "failures": case_failures}
+         "escape_held": case_escape_held, "assets": case_assets, "faults": case_faults, "failures": case_failures,
+         "drop": case_drop}
 
 
 def main():
+    global CELLS
     case, md2view, assets, work = sys.argv[1:]
     os.makedirs(work, exist_ok=True)
-    with VirtualDisplay() as display:
+    CELLS = harness.glyph_cells(os.path.join(assets, "font.tga"))
+    with harness.x_server() as display:
         try:
             CASES[case](display, md2view, assets, work)
         except TestFailure as failure:

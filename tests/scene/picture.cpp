@@ -80,3 +80,72 @@ long CountLitPixels(const Picture& picture, int level) {
             ++lit;
     return lit;
 }
+
+namespace {
+constexpr int kCellSide = 16;
+constexpr int kAdvance = 9;
+constexpr int kImageSide = 16 * kCellSide;
+constexpr int kTextTolerance = 24;
+constexpr int kCellsRead = 24;  // as far as the longest line the scene prints, and beyond
+}  // namespace
+
+bool LoadGlyphCells(const std::string& fontImagePath, std::vector<GlyphCell>* cells) {
+    int width = 0;
+    int height = 0;
+    int channels = 0;
+    unsigned char* texels = stbi_load(fontImagePath.c_str(), &width, &height, &channels, 4);
+    if (!texels) return false;
+    const bool square = width == kImageSide && height == kImageSide;
+    cells->clear();
+    for (int code = 32; square && code < 127; ++code) {
+        GlyphCell cell;
+        cell.character = char(code);
+        const int left = (code % 16) * kCellSide;
+        const int top = (code / 16) * kCellSide;
+        for (int y = 0; y < kCellSide; ++y)
+            for (int x = 0; x < kAdvance; ++x)
+                cell.alpha[size_t(y * kAdvance + x)] =
+                    texels[(size_t(top + y) * size_t(kImageSide) + size_t(left + x)) * 4 + 3];
+        cells->push_back(cell);
+    }
+    stbi_image_free(texels);
+    return square;
+}
+
+namespace {
+bool CellMatches(const Picture& picture, int top, int left, const GlyphCell& cell) {
+    for (int y = 0; y < kCellSide; ++y) {
+        for (int x = 0; x < kAdvance; ++x) {
+            const int px = left + x;
+            const int py = top + y;
+            int low = 0;
+            int high = 0;
+            if (px >= 0 && px < picture.width && py >= 0 && py < picture.height) {
+                const unsigned char* p = &picture.rgb[(size_t(py) * size_t(picture.width) + size_t(px)) * 3];
+                low = std::min({p[0], p[1], p[2]});
+                high = std::max({p[0], p[1], p[2]});
+            }
+            const int texel = cell.alpha[size_t(y * kAdvance + x)];
+            if (high - texel > kTextTolerance || texel - low > kTextTolerance) return false;
+        }
+    }
+    return true;
+}
+}  // namespace
+
+std::string ReadTextLine(const Picture& picture, int lineBottom,
+                         const std::vector<GlyphCell>& cells) {
+    const int top = picture.height - lineBottom - kCellSide;
+    std::string line;
+    for (int index = 0; index < kCellsRead; ++index) {
+        char read = '?';
+        for (const GlyphCell& cell : cells) {
+            if (CellMatches(picture, top, index * kAdvance, cell)) {
+                read = cell.character;
+                break;
+            }
+        }
+        line += read;
+    }
+    return line.substr(0, line.find_last_not_of(' ') + 1);
+}

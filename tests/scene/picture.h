@@ -1,7 +1,9 @@
-// Pictures for the scene tests: the framebuffer read back, PNG files, and their comparison. A
-// Picture holds 8-bit RGB with its rows top row first, as PNG files and screenshots do.
+// Pictures for the scene tests: the framebuffer read back, PNG files, their comparison, and
+// text lines read glyph cell by glyph cell against a font image. A Picture holds 8-bit RGB with
+// its rows top row first, as PNG files and screenshots do.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -32,3 +34,20 @@ PictureDifference ComparePictures(const Picture& a, const Picture& b, int tolera
 
 // Pixels with some channel above `level`: text and model on the black background.
 long CountLitPixels(const Picture& picture, int level);
+
+// The glyphs of a 256 by 256 font image (16 by 16 cells of 16 by 16 texels, the glyph of code c
+// in cell column c % 16 and cell row c / 16 from the top): for each printable character, the
+// alpha of its cell's left nine columns, the pen's advance, 16 rows top first.
+struct GlyphCell {
+    char character = ' ';
+    std::array<unsigned char, 16 * 9> alpha{};
+};
+// False when the file cannot be decoded or is not 256 by 256.
+bool LoadGlyphCells(const std::string& fontImagePath, std::vector<GlyphCell>* cells);
+
+// The line of white text on black whose lower edge stands `lineBottom` pixels above the bottom
+// of the picture, from its left edge, read cell by cell: a cell reads as the glyph from which
+// no pixel's channel lies more than 24 levels off (a white texel of coverage a blends to the
+// grey a), as "?" when it is like none. Trailing spaces are left out.
+std::string ReadTextLine(const Picture& picture, int lineBottom,
+                         const std::vector<GlyphCell>& cells);

@@ -259,7 +259,10 @@ TEST_F(SceneTest, EveryFrameEndsInTheSameState) {
 }
 
 // The sample's first frame: the lit, textured rocket, "no error" and an empty frame-rate line.
-// On a mismatch the frame is written beside the test program for a look.
+// The reference is compared above the two text lines only, and the lines are read against the
+// glyphs of the font.tga of this build: the glyphs follow the font the build rasterised them
+// from, which another font package may draw otherwise. On a mismatch the frame is written
+// beside the test program for a look.
 TEST_F(SceneTest, TheSampleMatchesTheReferencePicture) {
     ProvideAll();
     StartScene();
@@ -274,12 +277,19 @@ TEST_F(SceneTest, TheSampleMatchesTheReferencePicture) {
         FAIL() << "no reference picture of 640 by 480 at " << referencePath
                << "; this frame is in " << actualPath;
     }
-    const PictureDifference difference = ComparePictures(frame, reference, kChannelTolerance);
+    const PictureDifference difference =
+        ComparePictures(CropRows(frame, 0, frame.height - kTextRows),
+                        CropRows(reference, 0, reference.height - kTextRows), kChannelTolerance);
     const long allowed = long(double(difference.total) * (1.0 - kMatchingShare));
     if (difference.differing > allowed) SavePng(actualPath, frame);
     EXPECT_LE(difference.differing, allowed)
         << "pixels more than " << kChannelTolerance << " levels off (largest "
         << difference.largest << "); this frame is in " << actualPath;
+
+    std::vector<GlyphCell> cells;
+    ASSERT_TRUE(LoadGlyphCells(kGlyphFile, &cells)) << "cannot read the glyphs of " << kGlyphFile;
+    EXPECT_EQ(ReadTextLine(frame, 16, cells), "no error");
+    EXPECT_EQ(ReadTextLine(frame, 0, cells), "");
     ExpectTextLines(frame, "no error", "");
 }
 
