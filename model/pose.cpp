@@ -26,6 +26,11 @@ Pose PoseAt(const ModelAnimation& animation, double seconds, double rate) {
         return KeyframePose(animation, 0);
     double position = seconds * rate;
     if (!std::isfinite(position)) return KeyframePose(animation, 0);
+    // A time meant to fall on a keyframe (3 * 0.1 s at 10 a second is 3.0000000000000004
+    // keyframes) lands on it: within a billionth of a keyframe, the position is taken as whole.
+    const double nearest = std::round(position);
+    if (std::fabs(position - nearest) <= 1e-9 * (nearest > 1.0 ? nearest : 1.0))
+        position = nearest;
     if (animation.loops) {
         // fmod is exact, so a long run lands on the same keyframes as the first loop.
         position = std::fmod(position, double(count));

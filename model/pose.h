@@ -23,7 +23,9 @@ struct Pose {
 
 // The pose of the animation seconds after it started, at rate keyframes per second. A looping
 // animation wraps, blending from its last keyframe back to its first; one that does not loop
-// stops on its last keyframe (blend 0). A time before 0, a rate that is not above 0 or a time or
+// stops on its last keyframe (blend 0). A position within a billionth of a keyframe (relative
+// to the keyframe's number) is that keyframe, so times computed to land on one do. A time
+// before 0, a rate that is not above 0 or a time or
 // rate that is not finite gives the first keyframe.
 Pose PoseAt(const ModelAnimation& animation, double seconds, double rate);
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "model/draw.h"
+#include "scene/scene.h"
 
 namespace {
 
@@ -72,8 +73,7 @@ void DrawVerticesFramed(const Model* model, unsigned int texture, const ModelVer
     glEnable(GL_TEXTURE_2D);
     glPushMatrix();
     glTranslatef(0, 0, float(-framing.distance));
-    glRotatef(-90, 1, 0, 0);
-    glRotatef(-45, 0, 0, 1);
+    ApplyModelOrientation();
     glTranslatef(-framing.target.x, -framing.target.y, -framing.target.z);
     DrawModelVertices(model, vertices);
     glPopMatrix();

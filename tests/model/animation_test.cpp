@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <random>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -142,6 +143,39 @@ TEST(GroupFrameNames, Table) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         ExpectAnimations(c.names, c.expected);
+    }
+}
+
+// Names of random bytes from an alphabet that mixes letters, digits, NUL and unprintable bytes,
+// with runs of the same base, in many tables: every frame lands in exactly one animation, in
+// order; names are NUL-terminated within their 16 bytes; an animation that stops is one whose
+// name starts with death.
+TEST(GroupFrameNames, EveryTableCoversEachFrameOnceInOrder) {
+    std::mt19937 random(20261223);
+    const char alphabet[] = {'a', 'd', 'e', 't', 'h', '0', '1', '2', '9', '\0', '\x01', '\x7f'};
+    const char* bases[] = {"death", "pain", "run", "a1", ""};
+    for (int table = 0; table < 3000; ++table) {
+        const int frameCount = 1 + int(random() % 40);
+        std::vector<char> names(16 * size_t(frameCount));
+        for (int f = 0; f < frameCount; ++f) {
+            char* name = &names[16 * size_t(f)];
+            if (random() % 2) {
+                std::snprintf(name, 16, "%s%d", bases[random() % 5], int(random() % 12));
+            } else {
+                for (int i = 0; i < 16; ++i) name[i] = alphabet[random() % sizeof alphabet];
+            }
+        }
+        const std::vector<ModelAnimation> animations =
+            GroupFrameNames(reinterpret_cast<const char(*)[16]>(names.data()), frameCount);
+        int32_t next = 0;
+        for (const ModelAnimation& a : animations) {
+            ASSERT_EQ(a.firstFrame, next) << "table " << table;
+            ASSERT_GE(a.frameCount, 1) << "table " << table;
+            ASSERT_NE(std::memchr(a.name, '\0', sizeof a.name), nullptr) << "table " << table;
+            ASSERT_EQ(a.loops, std::strncmp(a.name, "death", 5) == 0 ? 0 : 1) << a.name;
+            next += a.frameCount;
+        }
+        ASSERT_EQ(next, frameCount) << "table " << table;
     }
 }
 

@@ -40,6 +40,10 @@ TEST(PoseAt, Table) {
         {"a loop later, the same pose", run, 0.5 + 0.125, 8.0, {11, 12, 0.0, 1}},
         {"a hundred loops later", run, 40.0 + 0.05, 10.0, {10, 11, 0.5, 0}},
         {"double rate", run, 0.05, 20.0, {11, 12, 0.0, 1}},
+        {"3 x 0.1 s is keyframe 3 exactly", run, 3 * 0.1, 10.0, {13, 10, 0.0, 3}},
+        {"just short of keyframe 3 by rounding", run, 0.29999999999999999, 10.0,
+         {13, 10, 0.0, 3}},
+        {"a millionth of a keyframe is a blend", run, 0.3000001, 10.0, {13, 10, 0.000001, 3}},
         {"death blends up to its last keyframe", death, 0.15, 10.0, {21, 22, 0.5, 1}},
         {"death stops on its last keyframe", death, 0.2, 10.0, {22, 22, 0.0, 2}},
         {"death long after", death, 1000.0, 10.0, {22, 22, 0.0, 2}},
@@ -59,7 +63,12 @@ TEST(PoseAt, Table) {
         if (c.expected.blend > 0) {
             EXPECT_EQ(pose.frameTo, c.expected.frameTo);
         }
-        EXPECT_NEAR(pose.blend, c.expected.blend, 1e-9);
+        // On a keyframe the blend is 0 exactly, so the keyframe is drawn bit for bit.
+        if (c.expected.blend == 0) {
+            EXPECT_EQ(pose.blend, 0.0);
+        } else {
+            EXPECT_NEAR(pose.blend, c.expected.blend, 1e-9);
+        }
         EXPECT_GE(pose.blend, 0.0);
         EXPECT_LT(pose.blend, 1.0);
         EXPECT_EQ(pose.keyframe, c.expected.keyframe);

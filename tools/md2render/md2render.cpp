@@ -420,12 +420,11 @@ int WritePng(const char* path, const Picture& picture, std::string* reason) {
 }
 
 // Writes bytes already encoded (an animated WebP or GIF) the way WritePng writes a PNG: into a
-// temporary file beside path, renamed over it when complete. 0 with *reason.
-int WriteFileWhole(const char* path, const std::vector<unsigned char>& bytes,
-                   std::string* reason) {
+// temporary file beside path, renamed over it only when all is written and closed.
+int WriteEncoded(const char* path, const std::vector<unsigned char>& bytes, std::string* reason) {
     OutputFile out;
     if (!OpenOutput(path, &out, reason)) return 0;
-    if (out.error == 0 && !WriteAll(out.fd, bytes.data(), bytes.size())) out.error = errno;
+    if (!bytes.empty() && !WriteAll(out.fd, bytes.data(), bytes.size())) out.error = errno;
     return FinishOutput(path, &out, 1, reason);
 }
 
@@ -719,7 +718,7 @@ int RenderModel(const Model& model, Options options) {
 
     const int written = request.kind == kOutputPng
                             ? WritePng(options.outputPath, picture, &reason)
-                            : WriteFileWhole(options.outputPath, animated, &reason);
+                            : WriteEncoded(options.outputPath, animated, &reason);
     if (!written) return Refuse(options.outputPath, reason);
     return 0;
 }
