@@ -12,7 +12,7 @@
 #include "tga/tga_decode.h"
 
 enum ImageFormat {
-    kImageUnknown,  // not an image format we know of
+    kImageUnknown,  // for callers that record no format yet; DetectImageFormat never gives it
     kImageTga,      // no signature: what is nothing else is taken for TGA
     kImagePcx,
     kImagePng,
