@@ -68,15 +68,10 @@ CameraFraming FrameBox(const PositionBox& box, int32_t width, int32_t height) {
 
 void DrawVerticesFramed(const Model* model, unsigned int texture, const ModelVertex* vertices,
                         const CameraFraming& framing) {
-    glCullFace(GL_FRONT);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
+    BeginModelDraw(texture);
     glTranslatef(0, 0, float(-framing.distance));
     ApplyModelOrientation();
     glTranslatef(-framing.target.x, -framing.target.y, -framing.target.z);
     DrawModelVertices(model, vertices);
-    glPopMatrix();
-    glDisable(GL_TEXTURE_2D);
-    glCullFace(GL_BACK);
+    EndModelDraw();
 }

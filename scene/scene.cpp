@@ -53,17 +53,25 @@ void ApplyModelTransform() {
     ApplyModelOrientation();
 }
 
-void DrawModelInView(const Model* model, unsigned int texture, int frameIndex) {
+void BeginModelDraw(unsigned int texture) {
     // The model's triangles that appear clockwise on the screen are its outward faces.
     glCullFace(GL_FRONT);
     glBindTexture(GL_TEXTURE_2D, texture);
     glEnable(GL_TEXTURE_2D);
     glPushMatrix();
-    ApplyModelTransform();
-    DrawModelFrame(model, frameIndex);
+}
+
+void EndModelDraw() {
     glPopMatrix();
     glDisable(GL_TEXTURE_2D);
     glCullFace(GL_BACK);
+}
+
+void DrawModelInView(const Model* model, unsigned int texture, int frameIndex) {
+    BeginModelDraw(texture);
+    ApplyModelTransform();
+    DrawModelFrame(model, frameIndex);
+    EndModelDraw();
 }
 
 void DrawScene() {

@@ -25,3 +25,10 @@ void ApplyModelTransform();
 
 // The orientation alone, for views that place the turned model at a distance of their own.
 void ApplyModelOrientation();
+
+// What DrawModelInView does around the transform and the vertices, for every view that draws
+// the model: BeginModelDraw culls the faces that appear counter-clockwise (the model's inner
+// ones), binds and enables the texture and saves the matrix; EndModelDraw restores the matrix,
+// disables texturing and culls back faces again. Each Begin is followed by one End.
+void BeginModelDraw(unsigned int texture);
+void EndModelDraw();

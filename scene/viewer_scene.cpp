@@ -41,15 +41,10 @@ void ApplyViewerCamera(const ViewerCamera& camera) {
 
 void DrawModelUnderCamera(const Model* model, unsigned int texture, const ModelVertex* vertices,
                           const ViewerCamera& camera) {
-    glCullFace(GL_FRONT);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glEnable(GL_TEXTURE_2D);
-    glPushMatrix();
+    BeginModelDraw(texture);
     ApplyViewerCamera(camera);
     DrawModelVertices(model, vertices);
-    glPopMatrix();
-    glDisable(GL_TEXTURE_2D);
-    glCullFace(GL_BACK);
+    EndModelDraw();
 }
 
 void DrawViewerScene() {

@@ -19,26 +19,10 @@
 // zeroed: stb_image's JPEG reader would otherwise read a Huffman table that the file never
 // defined from uninitialised memory, and index past its tables by what it found there.
 #define STBI_MALLOC(size) calloc(1, size)
-#define STBI_REALLOC realloc
-#define STBI_FREE free
 #define STBI_ONLY_PNG
 #define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
-#define STBI_NO_STDIO
-#define STBI_NO_FAILURE_STRINGS
-#define STBI_MAX_DIMENSIONS 8192
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
-static_assert(STBI_MAX_DIMENSIONS == kTgaMaxSide, "stb_image's bound is ours");
+#include "tga/stb_image_build.h"
 
 namespace {
 

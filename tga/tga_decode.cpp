@@ -14,24 +14,8 @@
 
 // The pixels come from malloc, and FreeTgaImage gives them back with free.
 #define STBI_MALLOC malloc
-#define STBI_REALLOC realloc
-#define STBI_FREE free
 #define STBI_ONLY_TGA
-#define STBI_NO_STDIO
-#define STBI_NO_FAILURE_STRINGS
-#define STBI_MAX_DIMENSIONS 8192
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
-
-static_assert(STBI_MAX_DIMENSIONS == kTgaMaxSide, "stb_image's bound is ours");
+#include "tga/stb_image_build.h"
 
 namespace {
 

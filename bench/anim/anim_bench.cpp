@@ -17,7 +17,6 @@
 //   encode/webp, encode/gif   md2render's encoders over the sample's wobble at 30 frames a
 //                             second (12 frames of 640 by 480, drawn once beforehand): frames
 //                             encoded per second
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,7 +27,7 @@
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
 
-#include "app/view.h"
+#include "bench/support/gl_bench.h"
 #include "bench/support/generated_model.h"
 #include "bench/support/heap_count.h"
 #include "model/animation.h"
@@ -174,16 +173,8 @@ void BM_Encode(benchmark::State& state, AnimatedFormat format,
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
     OffscreenGL gl{};
-    const char* reason = "";
-    if (!CreateOffscreenGL(kWidth, kHeight, &gl, &reason)) {
-        std::fprintf(stderr, "anim_bench: no OpenGL context: %s\n", reason);
-        return 1;
-    }
-    ResizeView(kWidth, kHeight);
+    if (!StartGLBenchmark("anim_bench", &argc, argv, kWidth, kHeight, &gl)) return 1;
     SetSceneState();
 
     Model sample{};

@@ -17,7 +17,6 @@
 // and not only the queueing of calls. A pbuffer has one buffer and no swap, so glFinish stands
 // where the viewer presents. The two ways of drawing a model are checked to give the same
 // picture (the count of differing pixels is reported as a counter).
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +32,7 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_state.h"
-#include "app/view.h"
+#include "bench/support/gl_bench.h"
 #include "bench/support/generated_model.h"
 #include "model/draw.h"
 #include "model/reader.h"
@@ -256,20 +255,13 @@ int LoadGLBuffers() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
     OffscreenGL gl{};
-    const char* reason = "";
-    if (!CreateOffscreenGL(kWidth, kHeight, &gl, &reason) || !LoadGLBuffers()) {
-        std::fprintf(stderr, "draw_bench: no OpenGL context: %s\n", reason);
+    if (!StartGLBenchmark("draw_bench", &argc, argv, kWidth, kHeight, &gl)) return 1;
+    if (!LoadGLBuffers()) {
+        std::fprintf(stderr, "draw_bench: no buffer objects in the OpenGL context\n");
         return 1;
     }
-    if (chdir(MD2VIEW_ASSET_DIR) != 0) {
-        std::fprintf(stderr, "draw_bench: cannot enter %s\n", MD2VIEW_ASSET_DIR);
-        return 1;
-    }
-    ResizeView(kWidth, kHeight);
+    if (!EnterFolder("draw_bench", MD2VIEW_ASSET_DIR)) return 1;
     InitScene();
     if (!app.model.frames || !app.model.commands) {
         std::fprintf(stderr, "draw_bench: tris.md2 did not load from %s\n", MD2VIEW_ASSET_DIR);

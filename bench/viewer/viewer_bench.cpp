@@ -11,7 +11,6 @@
 // the process held from the heap after the frames beyond what it held before them, and
 // heap_peak the most held during them; both count Mesa's own allocations too, so the viewer's
 // share shows as the difference between the three.
-#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -20,8 +19,8 @@
 #include <benchmark/benchmark.h>
 
 #include "app/app_state.h"
-#include "app/view.h"
 #include "app/viewer.h"
+#include "bench/support/gl_bench.h"
 #include "bench/support/heap_count.h"
 #include "scene/scene.h"
 #include "scene/viewer_scene.h"
@@ -69,22 +68,13 @@ void BM_Playing(benchmark::State& state) { DrawViewerFrames(state, 1); }
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-
     OffscreenGL gl{};
-    const char* reason = "";
-    if (!CreateOffscreenGL(kWidth, kHeight, &gl, &reason)) {
-        std::fprintf(stderr, "viewer_bench: no OpenGL context: %s\n", reason);
-        return 1;
-    }
-    if (chdir(MD2VIEW_ASSET_DIR) != 0) {
-        std::fprintf(stderr, "viewer_bench: cannot enter %s\n", MD2VIEW_ASSET_DIR);
+    if (!StartGLBenchmark("viewer_bench", &argc, argv, kWidth, kHeight, &gl) ||
+        !EnterFolder("viewer_bench", MD2VIEW_ASSET_DIR)) {
         return 1;
     }
     app.width = kWidth;
     app.height = kHeight;
-    ResizeView(kWidth, kHeight);
     ViewerOptions options;
     options.model = "tris.md2";
     StartViewer(&options);

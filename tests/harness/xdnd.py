@@ -7,7 +7,8 @@ The source offers the files as text/uri-list, sends XdndEnter and XdndPosition, 
 target's XdndStatus, then drops (or leaves, when the target does not take the drop), serves
 the target's request for the list, and waits for XdndFinished. drop_files returns a DropResult
 saying whether the target accepted the drop and whether it finished; it raises TestFailure when
-the window takes no drops or does not answer in time."""
+the window takes no drops or does not answer in time. The harness's "drop" input and the
+viewers' end-to-end cases both drop through it."""
 import contextlib
 import ctypes
 import select
@@ -126,8 +127,9 @@ def uri_list(paths):
     return "".join("file://" + urllib.parse.quote(path) + "\r\n" for path in paths).encode()
 
 
-def drop_files(display_name, window, paths, at=(10, 10)):
-    """Drops the files (absolute paths) on the window at `at`, window coordinates."""
+def drop_files(display_name, window, paths, at=(10, 10), answer_seconds=ANSWER_SECONDS):
+    """Drops the files (absolute paths) on the window at `at`, window coordinates, waiting
+    up to answer_seconds for each of the target's answers."""
     with _connection(display_name) as (x11, connection):
         atom = {name: x11.XInternAtom(connection, name.encode(), 0) for name in (
             "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndLeave",
@@ -176,7 +178,7 @@ def drop_files(display_name, window, paths, at=(10, 10)):
 
         def wait_for(kind):
             """Handles events until the target sends the client message `kind`; returns it."""
-            deadline = time.monotonic() + ANSWER_SECONDS
+            deadline = time.monotonic() + answer_seconds
             event = _Event()
             while True:
                 while x11.XPending(connection):
@@ -189,7 +191,7 @@ def drop_files(display_name, window, paths, at=(10, 10)):
                 left = deadline - time.monotonic()
                 if left <= 0:
                     raise TestFailure(f"the window {window} sent no {kind} within "
-                                      f"{ANSWER_SECONDS:g} s")
+                                      f"{answer_seconds:g} s")
                 select.select([x11.XConnectionNumber(connection)], [], [], min(left, 0.1))
 
         try:

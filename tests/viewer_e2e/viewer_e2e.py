@@ -28,7 +28,6 @@ import harness  # noqa: E402
 from harness import TestFailure, wait_until  # noqa: E402
 # The package's name `wine` is its submodule's; the runner maker is taken from where it stands.
 from harness.program import wine as wine_runner  # noqa: E402
-import xdnd  # noqa: E402
 
 STARTUP_SECONDS = 120.0
 STEP_SECONDS = 30.0
@@ -387,8 +386,12 @@ def case_mouse(case):
 
 def drop(case, display, window, paths):
     """Drops the files on the window as a file manager does, through an XDND drag: GLFW hands
-    it to the drop callback, Wine to the window as WM_DROPFILES."""
-    xdnd.drop_files(display.name, window, [os.path.abspath(p) for p in paths])
+    it to the drop callback, Wine to the window as WM_DROPFILES. The point is 40 pixels in from
+    the window's upper-left corner; fails unless the window accepts the drop and finishes it."""
+    result = harness.drop_files(display.name, window, [os.path.abspath(p) for p in paths],
+                                at=(40, 40), answer_seconds=20.0)
+    if not result.accepted:
+        raise TestFailure("the window refused the drop")
 
 
 def case_drops(case):
