@@ -177,9 +177,13 @@ PositionBox CurrentBox() {
     return AnimationBox(&app.model, *animation);
 }
 
+// Fits the current animation's box in the window as the camera turns it now (the fixed view's
+// turn while the camera has not moved, whose yaw and pitch are 0).
 void FrameModel() {
-    const CameraFraming framing = FrameBox(CurrentBox(), app.width, app.height);
     ViewerCamera& camera = app.viewer.camera;
+    double modelToEye[9];
+    TurnedView(camera.yaw, camera.pitch, modelToEye);
+    const CameraFraming framing = FrameBoxTurned(CurrentBox(), modelToEye, app.width, app.height);
     camera.target = framing.target;
     camera.distance = framing.distance;
     camera.panX = 0;

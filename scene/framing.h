@@ -1,7 +1,8 @@
 // Framing a model: where the camera looks and from how far so that a box of the model's
 // positions fits the window, under the viewer's 90-degree perspective and its fixed turn of the
-// model (or another turn). FrameBox is plain arithmetic (no OpenGL), shared by md2render's --camera fit and
-// the viewer's frame key; DrawVerticesFramed draws under such a framing.
+// model (or another turn). The framing is plain arithmetic (no OpenGL): md2render's --camera fit
+// uses FrameBox, the viewer's frame key FrameBoxTurned under its camera's turn (TurnedView);
+// DrawVerticesFramed draws under such a framing.
 #pragma once
 
 #include <cstdint>
@@ -28,6 +29,11 @@ CameraFraming FrameBox(const PositionBox& box, int32_t width, int32_t height);
 CameraFraming FrameBoxTurned(const PositionBox& box, const double modelToEye[9], int32_t width,
                              int32_t height);
 extern const double kFixedViewTurn[9];
+
+// The turn of the viewer's camera: the fixed view's turn, then yawDegrees about the eye's y
+// axis, then pitchDegrees about its x axis, as ApplyViewerCamera multiplies them (each by
+// glRotatef's rule: counter-clockwise looking down the axis). Rows first, into modelToEye.
+void TurnedView(double yawDegrees, double pitchDegrees, double modelToEye[9]);
 
 // The model drawn as DrawModelInView draws it (same texture, culling and turn), from the given
 // vertices, with the camera placed by framing instead of one unit in front of the origin.

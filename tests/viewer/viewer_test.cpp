@@ -20,6 +20,7 @@
 #include "app/viewer.h"
 #include "model/reader.h"
 #include "scene/asset_path.h"
+#include "scene/framing.h"
 #include "scene/scene.h"
 #include "scene/viewer_scene.h"
 #include "tests/model/fixtures.h"
@@ -257,6 +258,51 @@ TEST_F(ViewerTest, CameraInputs) {
     Press(ViewerKey::resetView);
     EXPECT_EQ(CameraMatrix(app.viewer.camera), CameraMatrix(fixed));
     EXPECT_EQ(app.viewer.camera.moved, 0);
+}
+
+// TurnedView is the rotation ApplyViewerCamera multiplies on: its rows against the upper-left
+// 3 x 3 of the camera's matrix (column first in OpenGL), at the fixed view and turned.
+TEST_F(ViewerTest, TurnedViewIsTheCameraRotation) {
+    const double turns[][2] = {{0, 0}, {20, -15}, {90, 0}, {0, 90}, {-135, 60}, {400, -200}};
+    for (const auto& turn : turns) {
+        ViewerCamera camera;
+        camera.yaw = turn[0];
+        camera.pitch = turn[1];
+        const std::vector<double> matrix = CameraMatrix(camera);
+        double modelToEye[9];
+        TurnedView(turn[0], turn[1], modelToEye);
+        for (int row = 0; row < 3; ++row)
+            for (int column = 0; column < 3; ++column)
+                EXPECT_NEAR(modelToEye[3 * row + column], matrix[size_t(4 * column + row)], 1e-6)
+                    << "yaw " << turn[0] << " pitch " << turn[1] << " row " << row << " column "
+                    << column;
+    }
+}
+
+// After a turn, F fits the animation's box in the window as the camera now turns it: every
+// corner projects inside the window and in front of the near plane. (Framed as the fixed view
+// turns it, the box of the sample seen end on from above reaches out of the window.)
+TEST_F(ViewerTest, FrameKeyFitsTheTurnedModel) {
+    Start("tris.md2");
+    const PositionBox box = AnimationBox(&app.model, playback.animations[0]);
+    const double turns[][2] = {{0, 0}, {90, 0}, {45, 80}, {-30, -70}, {180, 45}};
+    for (const auto& turn : turns) {
+        Press(ViewerKey::resetView);
+        HandleViewerInput(MotionInput(ViewerInputKind::turn, 2 * turn[0], 2 * turn[1]));
+        ASSERT_EQ(app.viewer.camera.yaw, turn[0]);
+        ASSERT_EQ(app.viewer.camera.pitch, turn[1]);
+        Press(ViewerKey::frameModel);
+        for (int corner = 0; corner < 8; ++corner) {
+            const Vec3 point = {corner & 1 ? box.max.x : box.min.x,
+                                corner & 2 ? box.max.y : box.min.y,
+                                corner & 4 ? box.max.z : box.min.z};
+            const std::vector<double> at = Project(app.viewer.camera, point);
+            EXPECT_TRUE(at[0] >= 0 && at[0] <= 640 && at[1] >= 0 && at[1] <= 480 &&
+                        at[2] > 0 && at[2] < 1)
+                << "yaw " << turn[0] << " pitch " << turn[1] << ": corner " << corner
+                << " lands at " << at[0] << ", " << at[1] << " depth " << at[2];
+        }
+    }
 }
 
 // Under the fixed view's camera the viewer draws the specified picture of frame 0; W draws the
