@@ -98,11 +98,16 @@ endfunction()
 
 # Registers a GoogleTest program with ctest. Natively every test case is its own ctest test;
 # under Wine the whole program is one test, since each Wine start costs a fraction of a second.
+# Natively the files a test writes go to a folder of its build (TEST_TMPDIR, which GoogleTest's
+# TempDir reads), so that two builds' runs of the same test never share a path under /tmp.
 function(md2view_add_gtest target)
   if(CMAKE_CROSSCOMPILING)
     add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
   else()
     include(GoogleTest)
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 ${ARGN})
+    set(scratch ${CMAKE_BINARY_DIR}/test-scratch)
+    file(MAKE_DIRECTORY ${scratch})
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60
+                         PROPERTIES ENVIRONMENT "TEST_TMPDIR=${scratch}" ${ARGN})
   endif()
 endfunction()
