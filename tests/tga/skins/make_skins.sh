@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes the skin fixtures of tests/tga/skins with ImageMagick: the picture of the TGA fixtures
-# (../fixtures/make_fixtures.sh holds its table, COLOUR) as PNG, and from that PNG the PCX files
+# (COLOUR of ../colour_picture.py) as PNG, and from that PNG the PCX files
 # ImageMagick writes (256 colours and 24-bit, each run-length encoded and plain), BMP files and
 # a JPEG. The files are committed, as the TGA fixtures are, so that the decoders' tests do not
 # change with ImageMagick's writers; run this again only to change them. They also seed the
@@ -25,22 +25,7 @@ cd "$(dirname "$0")"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-python3 - "$work" <<'PY'
-import sys
-COLOUR = [
-    "FF0000FF 00FF00F0 0000FFC8 123456A0 FEDCBA78 808080FF 0A141E50",
-    "3C78B4FF 3C78B4FF 3C78B4FF 3C78B4FF 3C78B4FF 3C78B4FF 3C78B4FF",
-    "C86432FF C86432FF C86432FF 000000FF FFFFFF10 6A0DAD04 33CC6690",
-    "102030FF 405060E0 708090D0 A0B0C0B0 D0E0F090 F0E0D070 203040FF",
-]
-rows = [[bytes.fromhex(p) for p in row.split()] for row in COLOUR]
-w, h = len(rows[0]), len(rows)
-out = sys.argv[1]
-pam = b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h)
-open(out + "/colour.pam", "wb").write(pam + b"".join(p for row in rows for p in row))
-open(out + "/colour.ppm", "wb").write(b"P6\n%d %d\n255\n" % (w, h) +
-                                      b"".join(p[:3] for row in rows for p in row))
-PY
+python3 ../colour_picture.py "$work"
 
 # PNG files without the time they were written, so that running this again changes nothing.
 png="-define png:exclude-chunks=date,time"
