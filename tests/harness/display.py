@@ -18,6 +18,7 @@ import time
 from dataclasses import dataclass
 
 from .core import TestFailure, end_with_parent, wait_until
+from . import xlib
 
 STEP_SECONDS = 30.0
 
@@ -255,52 +256,8 @@ def perform(display, window, row):
     ACTIONS[action](display, window, *arguments)
 
 
-# Xlib through ctypes, for the two requests xdotool does not make.
-
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
-
-
-def _xlib():
-    x11 = ctypes.CDLL("libX11.so.6")
-    x11.XOpenDisplay.restype = ctypes.c_void_p
-    x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x11.XInternAtom.restype = ctypes.c_ulong
-    x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                               ctypes.POINTER(_Event)]
-    x11.XChangeProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                    ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                                    ctypes.POINTER(ctypes.c_long), ctypes.c_int]
-    x11.XDefaultRootWindow.restype = ctypes.c_ulong
-    x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x11.XFlush.argtypes = [ctypes.c_void_p]
-    x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    return x11
-
-
-@contextlib.contextmanager
-def _connection(display_name):
-    x11 = _xlib()
-    connection = x11.XOpenDisplay(display_name.encode())
-    if not connection:
-        raise TestFailure(f"cannot open display {display_name}")
-    try:
-        yield x11, connection
-    finally:
-        x11.XFlush(connection)
-        x11.XCloseDisplay(connection)
-
-
 def _root_of(display):
-    with _connection(display.name) as (x11, connection):
+    with xlib.connection(display.name) as (x11, connection):
         return x11.XDefaultRootWindow(connection)
 
 
@@ -308,9 +265,9 @@ def _send_client_message(display_name, destination, window, message_type, data, 
     """Sends a 32-bit client message about `window` to `destination`; atom names in `data`
     are interned. To the root window it goes as a request to the window manager."""
     substructure_redirect_and_notify = (1 << 20) | (1 << 19)
-    with _connection(display_name) as (x11, connection):
-        event = _Event()
-        event.xclient.type = 33  # ClientMessage
+    with xlib.connection(display_name) as (x11, connection):
+        event = xlib.Event()
+        event.xclient.type = xlib.CLIENT_MESSAGE
         event.xclient.window = window
         event.xclient.message_type = x11.XInternAtom(connection, message_type.encode(), 0)
         event.xclient.format = 32
@@ -332,7 +289,7 @@ def _set_wm_state(display_name, window, state):
     (ICONIC_STATE) or restores (NORMAL_STATE) a window; the client learns of it from the
     property change. (X refuses a window of 0 by 0 pixels; an iconified viewer draws for that
     size.)"""
-    with _connection(display_name) as (x11, connection):
+    with xlib.connection(display_name) as (x11, connection):
         wm_state = x11.XInternAtom(connection, b"WM_STATE", 0)
         data = (ctypes.c_long * 2)(state, 0)   # the state, and no icon window
         prop_mode_replace = 0

@@ -9,7 +9,6 @@ the target's request for the list, and waits for XdndFinished. drop_files return
 saying whether the target accepted the drop and whether it finished; it raises TestFailure when
 the window takes no drops or does not answer in time. The harness's "drop" input and the
 viewers' end-to-end cases both drop through it."""
-import contextlib
 import ctypes
 import select
 import time
@@ -17,92 +16,16 @@ import urllib.parse
 from dataclasses import dataclass
 
 from .core import TestFailure
+from . import xlib
 
 XDND_VERSION = 5
 ANSWER_SECONDS = 10.0
-
-SELECTION_REQUEST = 30
-SELECTION_NOTIFY = 31
-CLIENT_MESSAGE = 33
-
-
-class _ClientMessage(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
-                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
-                ("data", ctypes.c_long * 5)]
-
-
-class _SelectionRequest(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("owner", ctypes.c_ulong),
-                ("requestor", ctypes.c_ulong), ("selection", ctypes.c_ulong),
-                ("target", ctypes.c_ulong), ("property", ctypes.c_ulong),
-                ("time", ctypes.c_ulong)]
-
-
-class _Selection(ctypes.Structure):
-    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
-                ("display", ctypes.c_void_p), ("requestor", ctypes.c_ulong),
-                ("selection", ctypes.c_ulong), ("target", ctypes.c_ulong),
-                ("property", ctypes.c_ulong), ("time", ctypes.c_ulong)]
-
-
-class _Event(ctypes.Union):
-    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage),
-                ("xselectionrequest", _SelectionRequest), ("xselection", _Selection),
-                ("pad", ctypes.c_long * 24)]
-
 
 @dataclass
 class DropResult:
     accepted: bool     # the target's XdndStatus said it takes the drop
     finished: bool     # the target sent XdndFinished after the drop
     requested: bool    # the target asked for the list of files
-
-
-def _xlib():
-    x11 = ctypes.CDLL("libX11.so.6")
-    p, ul, i = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int
-    signatures = {
-        "XOpenDisplay": (p, [ctypes.c_char_p]),
-        "XInternAtom": (ul, [p, ctypes.c_char_p, i]),
-        "XDefaultRootWindow": (ul, [p]),
-        "XCreateSimpleWindow": (ul, [p, ul, i, i, ctypes.c_uint, ctypes.c_uint, ctypes.c_uint,
-                                     ul, ul]),
-        "XDestroyWindow": (i, [p, ul]),
-        "XSetSelectionOwner": (i, [p, ul, ul, ul]),
-        "XSendEvent": (i, [p, ul, i, ctypes.c_long, ctypes.POINTER(_Event)]),
-        "XNextEvent": (i, [p, ctypes.POINTER(_Event)]),
-        "XPending": (i, [p]),
-        "XConnectionNumber": (i, [p]),
-        "XChangeProperty": (i, [p, ul, ul, ul, i, i, ctypes.c_char_p, i]),
-        "XGetWindowProperty": (i, [p, ul, ul, ctypes.c_long, ctypes.c_long, i, ul,
-                                   ctypes.POINTER(ul), ctypes.POINTER(i), ctypes.POINTER(ul),
-                                   ctypes.POINTER(ul), ctypes.POINTER(p)]),
-        "XFree": (i, [p]),
-        "XTranslateCoordinates": (i, [p, ul, ul, i, i, ctypes.POINTER(i), ctypes.POINTER(i),
-                                      ctypes.POINTER(ul)]),
-        "XFlush": (i, [p]),
-        "XCloseDisplay": (i, [p]),
-    }
-    for name, (result, arguments) in signatures.items():
-        function = getattr(x11, name)
-        function.restype = result
-        function.argtypes = arguments
-    return x11
-
-
-@contextlib.contextmanager
-def _connection(display_name):
-    x11 = _xlib()
-    connection = x11.XOpenDisplay(display_name.encode())
-    if not connection:
-        raise TestFailure(f"cannot open display {display_name}")
-    try:
-        yield x11, connection
-    finally:
-        x11.XCloseDisplay(connection)
 
 
 def _xdnd_version(x11, connection, window, aware):
@@ -130,7 +53,7 @@ def uri_list(paths):
 def drop_files(display_name, window, paths, at=(10, 10), answer_seconds=ANSWER_SECONDS):
     """Drops the files (absolute paths) on the window at `at`, window coordinates, waiting
     up to answer_seconds for each of the target's answers."""
-    with _connection(display_name) as (x11, connection):
+    with xlib.connection(display_name) as (x11, connection):
         atom = {name: x11.XInternAtom(connection, name.encode(), 0) for name in (
             "XdndAware", "XdndEnter", "XdndPosition", "XdndStatus", "XdndDrop", "XdndLeave",
             "XdndFinished", "XdndSelection", "XdndActionCopy", "text/uri-list")}
@@ -149,8 +72,8 @@ def drop_files(display_name, window, paths, at=(10, 10), answer_seconds=ANSWER_S
         result = DropResult(False, False, False)
 
         def send(kind, data):
-            event = _Event()
-            event.xclient.type = CLIENT_MESSAGE
+            event = xlib.Event()
+            event.xclient.type = xlib.CLIENT_MESSAGE
             event.xclient.window = target
             event.xclient.message_type = atom[kind]
             event.xclient.format = 32
@@ -161,8 +84,8 @@ def drop_files(display_name, window, paths, at=(10, 10), answer_seconds=ANSWER_S
 
         def serve(request):
             """Answers the target's request for the list of files, in the type it asks."""
-            reply = _Event()
-            reply.xselection.type = SELECTION_NOTIFY
+            reply = xlib.Event()
+            reply.xselection.type = xlib.SELECTION_NOTIFY
             reply.xselection.requestor = request.requestor
             reply.xselection.selection = request.selection
             reply.xselection.target = request.target
@@ -179,13 +102,13 @@ def drop_files(display_name, window, paths, at=(10, 10), answer_seconds=ANSWER_S
         def wait_for(kind):
             """Handles events until the target sends the client message `kind`; returns it."""
             deadline = time.monotonic() + answer_seconds
-            event = _Event()
+            event = xlib.Event()
             while True:
                 while x11.XPending(connection):
                     x11.XNextEvent(connection, ctypes.byref(event))
-                    if event.type == SELECTION_REQUEST:
+                    if event.type == xlib.SELECTION_REQUEST:
                         serve(event.xselectionrequest)
-                    elif (event.type == CLIENT_MESSAGE and
+                    elif (event.type == xlib.CLIENT_MESSAGE and
                           event.xclient.message_type == atom[kind]):
                         return event.xclient
                 left = deadline - time.monotonic()
