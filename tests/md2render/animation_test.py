@@ -15,39 +15,17 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "reference"))
 import pictures  # noqa: E402
+from md2render_test import LABEL_HEIGHT, Context, check, failures, run, run_tests  # noqa: E402
 
-LABEL_HEIGHT = 20
 PROGRESS = re.compile(r"md2render: .*: (\d+ of \d+ frames|\d+ frames (encoded|drawn))$")
-failures = []
 
-
-def check(condition, message):
-    if not condition:
-        failures.append(message)
-    return condition
-
-
-def run(command):
-    done = subprocess.run(command, capture_output=True, timeout=300)
-    return (done.returncode, done.stdout.decode(errors="replace"),
-            done.stderr.decode(errors="replace"))
-
-
-class Context:
+class AnimationContext(Context):
+    """md2render_test's context without md2info; encoding under the sanitizers takes longer."""
     def __init__(self, md2render, assets, work):
-        self.md2render = md2render
-        self.model = os.path.join(assets, "tris.md2")
-        self.skin = os.path.join(assets, "base.tga")
-        self.work = work
-
-    def out(self, name):
-        path = os.path.join(self.work, name)
-        if os.path.exists(path):
-            os.remove(path)
-        return path
+        super().__init__(md2render, None, assets, work)
 
     def render(self, *args):
-        return run([self.md2render, *args])
+        return run([self.md2render, *args], timeout=300)
 
     def render_file(self, name, *args):
         """Renders into WORK/name; the path, or None (and a failure) if it fails. Nothing but
@@ -111,7 +89,6 @@ class Context:
             f.write(body)
         return path
 
-
 def webp_info(path):
     """(loop count, [(width, height, duration ms)]) from webpmux -info."""
     status, out, err = run(["webpmux", "-info", path])
@@ -125,7 +102,6 @@ def webp_info(path):
             frames.append(tuple(int(v) for v in m.groups()))
     return (int(loop.group(1)) if loop else None), frames
 
-
 def webp_frame(c, path, number, name):
     """Frame `number` (from 1) of an animated WebP as a Picture; frame 1 covers the canvas."""
     still = c.out(name + ".webp")
@@ -134,7 +110,6 @@ def webp_frame(c, path, number, name):
                  run(["dwebp", still, "-o", png])[0] == 0, f"cannot take frame {number} of {path}"):
         return None
     return pictures.read_picture(png)
-
 
 def gif_blocks(path):
     """Walks a GIF's blocks: (version, loop count or None when it plays once, [delays in 1/100 s],
@@ -174,12 +149,10 @@ def gif_blocks(path):
             break
     return version, loop, delays, local
 
-
 def close_enough(a, b, level, share):
     """At most `share` of the pixels have a channel more than `level` off."""
     differing, total, largest = pictures.compare(a, b, level)
     return differing <= total * share, f"{differing} of {total} pixels off, largest {largest}"
-
 
 def test_list_and_frame_names(c):
     status, out, err = c.render(c.model, "--list")
@@ -191,7 +164,6 @@ def test_list_and_frame_names(c):
     if by_name and by_number:
         check(pictures.compare(pictures.read_picture(by_name), by_number, 0)[0] == 0,
               "--frame wobble02 is not frame 5")
-
 
 def test_webp(c):
     path = c.render_file("wobble.webp", c.model, "--skin", c.skin, "--anim", "wobble")
@@ -221,7 +193,6 @@ def test_webp(c):
         if first and zero:
             check(pictures.compare(first, zero, 0)[0] == 0, "idle's first frame is not frame 0")
 
-
 def test_gif(c):
     path = c.render_file("wobble.gif", c.model, "--skin", c.skin, "--anim", "wobble")
     if not path:
@@ -238,7 +209,6 @@ def test_gif(c):
         # 256 colours for the lit rocket: most pixels land within a few levels.
         ok, detail = close_enough(pictures.read_picture(first), keyframe, 24, 0.01)
         check(ok, f"the GIF's first frame is not the PNG of frame 4: {detail}")
-
 
 def test_death_plays_once(c):
     names = ["idle01", "idle02", "idle03", "idle04", "death101", "death102", "death103",
@@ -268,7 +238,6 @@ def test_death_plays_once(c):
                 ok, detail = close_enough(pictures.read_picture(whole), keyframe, 24, 0.01)
                 check(ok, f"the death GIF does not end on frame 7: {detail}")
 
-
 def test_keyframe_sheet(c):
     path = c.render_file("wobble_sheet.png", c.model, "--skin", c.skin, "--anim", "wobble",
                          "--size", "96x72")
@@ -283,7 +252,6 @@ def test_keyframe_sheet(c):
         if single:
             check(pictures.compare(image, single, 0)[0] == 0,
                   f"cell {cell} is not frame {4 + cell}")
-
 
 def test_sheet_sized_to_fit(c):
     # 1007 frames at 640x480 would be 20480 pixels wide: 32 columns of 256x192 cells fit.
@@ -302,7 +270,6 @@ def test_sheet_sized_to_fit(c):
         check(progress, f"{seconds:.1f} s of drawing without a progress line: {err!r}")
     elif seconds < 1.0:
         check(not progress, f"a progress line for {seconds:.1f} s of work: {err!r}")
-
 
 def test_camera_fit(c):
     # The sample raised so that its origin lies at its feet: the fixed view, which looks at the
@@ -324,7 +291,6 @@ def test_camera_fit(c):
     check(top > 0 and bottom < 479 and bottom - top > 240,
           f"--camera fit: the model at {(left, top, right, bottom)} is not whole and large")
 
-
 def test_errors(c):
     out_png = os.path.join(c.work, "error.png")
     status, out, err = c.render(c.model, "--anim", "run", "-o", out_png)
@@ -344,20 +310,12 @@ def test_errors(c):
     leftovers = [n for n in os.listdir(c.work) if ".part" in n]
     check(not leftovers, f"temporary files left behind: {leftovers}")
 
-
 def main():
     md2render, assets, work = sys.argv[1:]
     os.makedirs(work, exist_ok=True)
-    c = Context(md2render, assets, work)
-    for test in (test_list_and_frame_names, test_webp, test_gif, test_death_plays_once,
-                 test_keyframe_sheet, test_sheet_sized_to_fit, test_camera_fit, test_errors):
-        before = len(failures)
-        test(c)
-        print(f"{test.__name__}: {'failed' if len(failures) > before else 'passed'}")
-    for failure in failures:
-        print("FAILED:", failure)
-    return 1 if failures else 0
-
+    return run_tests((test_list_and_frame_names, test_webp, test_gif, test_death_plays_once,
+                      test_keyframe_sheet, test_sheet_sized_to_fit, test_camera_fit, test_errors),
+                     AnimationContext(md2render, assets, work))
 
 if __name__ == "__main__":
     sys.exit(main())

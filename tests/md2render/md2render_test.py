@@ -39,17 +39,17 @@ def check(condition, message):
 SANITIZER_REPORTS = ("ERROR: LeakSanitizer", "ERROR: AddressSanitizer", "runtime error:")
 
 
-def run(command, file_size_limit=None, env=None):
+def run(command, file_size_limit=None, env=None, timeout=60):
     """Runs the command; with file_size_limit, no file it writes may grow past that many bytes
     (the write fails with EFBIG, as on a full disk, since SIGXFSZ is ignored)."""
     def limit_file_size():
         signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
         resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
     try:
-        done = subprocess.run(command, capture_output=True, timeout=60, env=env,
+        done = subprocess.run(command, capture_output=True, timeout=timeout, env=env,
                               preexec_fn=limit_file_size if file_size_limit is not None else None)
     except subprocess.TimeoutExpired:
-        check(False, f"{command}: still running after 60 s")
+        check(False, f"{command}: still running after {timeout} s")
         return None, "", ""
     err = done.stderr.decode(errors="replace")
     check(not any(report in err for report in SANITIZER_REPORTS),
@@ -442,19 +442,24 @@ def test_usage(c):
           f"--help: status {status}")
 
 
-def main():
-    md2render, md2info, assets, work = sys.argv[1:]
-    os.makedirs(work, exist_ok=True)
-    c = Context(md2render, md2info, assets, work)
-    for test in (test_sample_picture, test_sheet, test_bad_files, test_special_inputs,
-                 test_failed_writes, test_sheet_font, test_frames_out_of_range, test_default_skin,
-                 test_usage):
+def run_tests(tests, context):
+    """Runs each test on the context, says which failed, then every failure; the exit status."""
+    for test in tests:
         before = len(failures)
-        test(c)
+        test(context)
         print(f"{test.__name__}: {'failed' if len(failures) > before else 'passed'}")
     for failure in failures:
         print("FAILED:", failure)
     return 1 if failures else 0
+
+
+def main():
+    md2render, md2info, assets, work = sys.argv[1:]
+    os.makedirs(work, exist_ok=True)
+    return run_tests((test_sample_picture, test_sheet, test_bad_files, test_special_inputs,
+                      test_failed_writes, test_sheet_font, test_frames_out_of_range,
+                      test_default_skin, test_usage),
+                     Context(md2render, md2info, assets, work))
 
 
 if __name__ == "__main__":
