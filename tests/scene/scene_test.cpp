@@ -26,6 +26,7 @@
 #include "scene/scene.h"
 #include "tests/scene/picture.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -48,20 +49,14 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
-        previousFolder_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "scene_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        fs::current_path(folder_);
+        ASSERT_TRUE(EnterScratchFolder("scene_test", &folder_));
         app = AppState{};
     }
 
     void TearDown() override {
         FreeModel(&app.model);
         app = AppState{};
-        std::error_code ignored;
-        fs::current_path(previousFolder_, ignored);
-        fs::remove_all(folder_, ignored);
+        LeaveScratchFolder(&folder_);
         GLTest::TearDown();
     }
 
@@ -97,8 +92,7 @@ protected:
         return ReadFramebuffer(app.width, app.height);
     }
 
-    fs::path previousFolder_;
-    fs::path folder_;
+    ScratchFolder folder_;
 };
 
 // The two lines printed straight with Font_Print on black: errorLine at (0, 16), fpsLine at

@@ -26,6 +26,7 @@
 #include "tests/model/fixtures.h"
 #include "tests/scene/picture.h"
 #include "tests/support/gl_test.h"
+#include "tests/support/scratch_folder.h"
 
 namespace {
 
@@ -54,11 +55,7 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         if (HasFatalFailure()) return;
-        previousFolder_ = fs::current_path();
-        std::string pattern = (fs::temp_directory_path() / "viewer_test.XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        folder_ = pattern;
-        fs::current_path(folder_);
+        ASSERT_TRUE(EnterScratchFolder("viewer_test", &folder_));
         app = AppState{};
         ResetViewer();
         for (const char* name : {"font.tga", "base.tga", "tris.md2"})
@@ -73,9 +70,7 @@ protected:
         ResetViewer();
         FreeModel(&app.model);
         app = AppState{};
-        std::error_code ignored;
-        fs::current_path(previousFolder_, ignored);
-        fs::remove_all(folder_, ignored);
+        LeaveScratchFolder(&folder_);
         GLTest::TearDown();
     }
 
@@ -103,8 +98,7 @@ protected:
         return ReadFramebuffer(640, 480);
     }
 
-    fs::path previousFolder_;
-    fs::path folder_;
+    ScratchFolder folder_;
 };
 
 // A script of inputs and clock readings, each followed by the status line it must give.
@@ -411,7 +405,9 @@ TEST_F(ViewerTest, LoadingAndTheReasonLine) {
     ASSERT_EQ(mkfifo("pipe", 0600), 0);
     fs::create_directory("folder");
     for (const char* odd : {"pipe", "folder", "pipe.md2"}) {
-        if (std::strcmp(odd, "pipe.md2") == 0) ASSERT_EQ(mkfifo(odd, 0600), 0);
+        if (std::strcmp(odd, "pipe.md2") == 0) {
+            ASSERT_EQ(mkfifo(odd, 0600), 0);
+        }
         Drop({odd});
         EXPECT_EQ(std::string(app.viewer.reasonLine).rfind(std::string(odd) + ": ", 0), 0u)
             << app.viewer.reasonLine;
@@ -500,9 +496,9 @@ TEST_F(ViewerTest, DefaultFilesFromTheProgramFolder) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.folder) + " from " + c.workingDirectory);
         std::snprintf(app.programFolder, sizeof app.programFolder, "%s", c.folder);
-        fs::current_path(folder_ / c.workingDirectory);
+        fs::current_path(folder_.path / c.workingDirectory);
         EXPECT_EQ(DefaultAssetPath(c.name, buffer, sizeof buffer), c.expected);
-        fs::current_path(folder_);
+        fs::current_path(folder_.path);
     }
 }
 
