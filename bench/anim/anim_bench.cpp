@@ -56,8 +56,9 @@ void SetVertexCounter(benchmark::State& state, const Model& model) {
         double(model.header.vertexCount), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_DrawKeyframe(benchmark::State& state, PosedModel* posed) {
-    const Pose pose{0, 1, 0.0, 0};
+// One drawing of the pose between frames 0 and 1 at the given blend (0: the keyframe itself).
+void DrawPoseLoop(benchmark::State& state, PosedModel* posed, double blend) {
+    const Pose pose{0, 1, blend, 0};
     for (auto _ : state) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         DrawVerticesFramed(posed->model, 0, PoseVertices(posed->model, pose, &posed->scratch),
@@ -67,15 +68,10 @@ void BM_DrawKeyframe(benchmark::State& state, PosedModel* posed) {
     state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
 }
 
+void BM_DrawKeyframe(benchmark::State& state, PosedModel* posed) { DrawPoseLoop(state, posed, 0.0); }
+
 void BM_DrawInterpolated(benchmark::State& state, PosedModel* posed) {
-    const Pose pose{0, 1, 0.5, 0};
-    for (auto _ : state) {
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        DrawVerticesFramed(posed->model, 0, PoseVertices(posed->model, pose, &posed->scratch),
-                           kFixedView);
-        glFinish();
-    }
-    state.counters["fps"] = benchmark::Counter(1, benchmark::Counter::kIsIterationInvariantRate);
+    DrawPoseLoop(state, posed, 0.5);
 }
 
 // PoseVertices at a blend of 0.5: the blend into the scratch, as a viewer's frame makes it.
