@@ -141,22 +141,6 @@ const char* CheckJpegEnd(const unsigned char* bytes, size_t size) {
     return nullptr;
 }
 
-void SwapRows(unsigned char* a, unsigned char* b, size_t rowBytes) {
-    for (size_t i = 0; i < rowBytes; ++i) {
-        const unsigned char t = a[i];
-        a[i] = b[i];
-        b[i] = t;
-    }
-}
-
-// stb_image hands the rows over top row first; OpenGL wants the bottom row first.
-void PutBottomRowFirst(TgaImage* image) {
-    const size_t rowBytes = size_t(image->width) * 4;
-    for (int top = 0, bottom = image->height - 1; top < bottom; ++top, --bottom)
-        SwapRows(image->pixels + size_t(top) * rowBytes, image->pixels + size_t(bottom) * rowBytes,
-                 rowBytes);
-}
-
 const char* CorruptReason(const unsigned char* bytes, size_t size) {
     if (IsBmp(bytes, size)) return "the BMP file is corrupt or cut short";
     if (IsJpeg(bytes, size)) return "the JPEG file is corrupt or cut short";

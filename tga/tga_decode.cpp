@@ -7,6 +7,7 @@
 #include "tga/image_decode.h"
 #include "tga/image_file.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -132,22 +133,6 @@ const char* CheckLengths(const TgaHeader& h, const unsigned char* bytes, size_t 
     return nullptr;
 }
 
-void SwapRows(unsigned char* a, unsigned char* b, size_t rowBytes) {
-    for (size_t i = 0; i < rowBytes; ++i) {
-        const unsigned char t = a[i];
-        a[i] = b[i];
-        b[i] = t;
-    }
-}
-
-// stb_image hands the rows over top row first whatever the file's origin; OpenGL wants the
-// bottom row first.
-void PutBottomRowFirst(TgaImage* image) {
-    const size_t rowBytes = static_cast<size_t>(image->width) * 4;
-    for (int top = 0, bottom = image->height - 1; top < bottom; ++top, --bottom)
-        SwapRows(image->pixels + top * rowBytes, image->pixels + bottom * rowBytes, rowBytes);
-}
-
 // stb_image ignores the right-to-left bit; such rows are mirrored here.
 void MirrorRows(TgaImage* image) {
     for (int y = 0; y < image->height; ++y) {
@@ -236,4 +221,12 @@ int ReadTgaFile(const char* name, TgaImage* image, const char** reason) {
 void FreeTgaImage(TgaImage* image) {
     free(image->pixels);
     *image = TgaImage{};
+}
+
+void PutBottomRowFirst(TgaImage* image) {
+    const size_t rowBytes = static_cast<size_t>(image->width) * 4;
+    for (int top = 0, bottom = image->height - 1; top < bottom; ++top, --bottom) {
+        unsigned char* upper = image->pixels + top * rowBytes;
+        std::swap_ranges(upper, upper + rowBytes, image->pixels + bottom * rowBytes);
+    }
 }

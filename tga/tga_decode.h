@@ -33,3 +33,7 @@ size_t TgaMostFileBytes(const unsigned char* bytes, size_t size);
 
 // Releases the pixels of a decoded image and empties it; an empty image is left as it is.
 void FreeTgaImage(TgaImage* image);
+
+// Reverses the order of the image's rows: a decoder whose rows come top row first makes them
+// bottom row first, as OpenGL takes them (and as every decoder here returns them).
+void PutBottomRowFirst(TgaImage* image);
