@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""md2render as a program: the sample's picture against tests/reference/md2render_sample.png,
-the contact sheet's grid and cells, bad files, special files, failed writes, bad usage and frames
-out of range (a --frame that is not a number names a frame: see animation_test.py). The reader's
-reason for a refused file is taken from md2info --json, which reports what the same reader says.
+"""md2render as a program: the sample's picture against tests/reference/md2render_sample.png
+(and frame 1 against md2render_frame1.png), the contact sheet's grid and cells, bad files,
+special files, failed writes, bad usage and frames out of range (a --frame that is not a number
+names a frame: see animation_test.py). The reader's reason for a refused file is taken from
+md2info --json, which reports what the same reader says.
 Built with the sanitizers, every run's leak and error reports count as failures, so the refusal
 paths are checked for leaks too.
 
@@ -93,17 +94,26 @@ class Context:
         return path
 
 
+def matches_reference(picture, reference_name, what):
+    reference = pictures.read_picture(pictures.reference_path(reference_name))
+    differing, total, largest = pictures.compare(picture, reference, TOLERANCE)
+    check(differing <= total * (1 - MATCHING_SHARE),
+          f"{what} differs from {reference_name} in {differing} of {total} pixels "
+          f"(largest channel difference {largest})")
+
+
 def test_sample_picture(c):
     picture = c.render_picture("sample.png", c.model, "--skin", c.skin)
     if picture is None:
         return
-    reference = pictures.read_picture(pictures.reference_path("md2render_sample.png"))
     check((picture.width, picture.height) == (640, 480),
           f"the default size is {picture.width}x{picture.height}")
-    differing, total, largest = pictures.compare(picture, reference, TOLERANCE)
-    check(differing <= total * (1 - MATCHING_SHARE),
-          f"sample.png differs from the reference in {differing} of {total} pixels "
-          f"(largest channel difference {largest})")
+    matches_reference(picture, "md2render_sample.png", "sample.png")
+    # Frame 1 has a reference too: md2view.exe's picture after Right is checked against it,
+    # where md2render is not built.
+    second = c.render_picture("frame1.png", c.model, "--skin", c.skin, "--frame", "1")
+    if second:
+        matches_reference(second, "md2render_frame1.png", "frame1.png")
 
     # The same model without a skin: lit in OpenGL's plain grey material.
     plain = c.render_picture("untextured.png", c.model, "--no-skin")

@@ -297,7 +297,7 @@ def step_keys(display, window, *keys):
 
 
 def case_keys(case):
-    """Without arguments, then keys: Right pauses on frame 1 (md2render's frame 1 on Linux),
+    """Without arguments, then keys: Right pauses on frame 1 (md2render's frame 1),
     Left returns to the start picture, W draws the edges and W again the picture, + and -
     change the rate, Down chooses another animation from its first frame, Space plays."""
     with tempfile.TemporaryDirectory() as root:
@@ -308,13 +308,16 @@ def case_keys(case):
             right = settled(case, display, window, "right", status_is(2, paused=True),
                             "the status line on keyframe 2, paused")
             case.checks(distinct_picture(right, start), "Right did not change the picture")
+            # md2render's frame 1: drawn now where it is built, else its reference picture
+            # (which md2render's own test keeps equal to what it draws).
+            reference = harness.reference_path("md2render_frame1.png")
             if case.md2render:
                 reference = os.path.join(root, "frame1.png")
                 subprocess.run([case.md2render, os.path.join(case.bin, "tris.md2"), "--skin",
                                 os.path.join(case.bin, "base.tga"), "--frame", "1",
                                 "-o", reference], check=True, timeout=60)
-                case.checks(same_picture(right, harness.read_picture(reference)),
-                            "after Right the picture is not md2render's frame 1")
+            case.checks(same_picture(right, harness.read_picture(reference)),
+                        "after Right the picture is not md2render's frame 1")
             step_keys(display, window, "Left")
             left = settled(case, display, window, "left", status_is(1), "keyframe 1 after Left")
             case.checks(same_picture(left, start), "Left did not return to the start picture")
