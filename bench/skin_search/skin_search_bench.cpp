@@ -1,5 +1,5 @@
 // The skin search (FindSkinCandidates) over a game-like tree made once under the system's
-// temporary folder: baseq2/models/<200 monster folders>/{tris.md2, skin.pcx}, beside a folder of
+// temporary folder: base/models/<200 monster folders>/{tris.md2, skin.pcx}, beside a folder of
 // 2000 other files. Each case searches from one model:
 //
 //   search/stored-exact       the classic game-root name "models/monsters/m042/skin.pcx"
@@ -44,18 +44,18 @@ const fs::path& Tree() {
         for (int i = 0; i < 200; ++i) {
             char name[16];
             std::snprintf(name, sizeof name, "m%03d", i);
-            const fs::path folder = top / "baseq2/models/monsters" / name;
+            const fs::path folder = top / "base/models/monsters" / name;
             Touch(folder / "tris.md2");
             Touch(folder / "skin.pcx");
         }
-        for (int i = 0; i < 2000; ++i) Touch(top / "baseq2/sound" / ("s" + std::to_string(i)));
+        for (int i = 0; i < 2000; ++i) Touch(top / "base/sound" / ("s" + std::to_string(i)));
         return top;
     }();
     return root;
 }
 
 std::string ModelPath() {
-    return (Tree() / "baseq2/models/monsters/m042/tris.md2").u8string();
+    return (Tree() / "base/models/monsters/m042/tris.md2").u8string();
 }
 
 SkinName Name(const std::string& text) {
@@ -94,7 +94,7 @@ void ThirtyTwoMissing(benchmark::State& state) {
 }
 
 void FloorStatus(benchmark::State& state) {
-    const fs::path skin = Tree() / "baseq2/models/monsters/m042/skin.pcx";
+    const fs::path skin = Tree() / "base/models/monsters/m042/skin.pcx";
     for (auto _ : state) {
         std::error_code ec;
         benchmark::DoNotOptimize(fs::is_regular_file(skin, ec));
