@@ -96,7 +96,11 @@ int HasType(const fs::path& path, int wantDirectory) {
 // matches it ignoring case. 0 when there is neither.
 int StepInto(const fs::path& folder, const std::string& component, int wantDirectory,
              FolderListings* listings, fs::path* next) {
-    const fs::path exact = folder / PathFromUtf8(component);
+    // Only a plain name stays within the folder: on Windows a component such as "C:x" would
+    // take the path to another drive's current folder.
+    const fs::path name = PathFromUtf8(component);
+    if (name.has_root_path() || name.filename() != name) return 0;
+    const fs::path exact = folder / name;
     if (HasType(exact, wantDirectory)) {
         *next = exact;
         return 1;

@@ -11,6 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <process.h>
+#endif
+
 #include "model/skin_search.h"
 
 namespace fs = std::filesystem;
@@ -295,6 +299,40 @@ TEST(SkinSearch, ModelInTheWorkingFolder) {
         ++used;
     }
     EXPECT_EQ(used, 1);
+}
+
+// A drive inside a stored name never leads out of the model's folders. On Windows a component
+// such as "D:probe" names probe in drive D's current folder: when the working folder lies on
+// another drive than the tree (as under Wine, whose temporary folder is on C: and the working
+// folder on Z:), a skin is put at WORKING\probe\skin.pcx and the stored name
+// models/D:probe/skin.pcx must not find it. Elsewhere "Z:probe" is a plain name that no folder
+// of the tree holds.
+TEST(SkinSearch, DriveInsideANameStaysWithinTheTree) {
+    const fs::path root = FreshRoot("DriveInside");
+    WriteFile(root / "game/models/tank/tris.md2", "model");
+    std::string probe = "md2view_probe";
+    std::string drive = "Z:";
+#ifdef _WIN32
+    probe += "_" + std::to_string(_getpid());
+    std::error_code ec;
+    const fs::path working = fs::current_path(ec);
+    drive = working.root_name().u8string();
+    if (drive.empty() || drive == root.root_name().u8string())
+        GTEST_SKIP() << "the working folder is on the tree's drive";
+    const fs::path outside = working / fs::u8path(probe) / "skin.pcx";
+    WriteFile(outside, "image");
+    ASSERT_TRUE(fs::is_regular_file(fs::u8path(drive + probe + "\\skin.pcx"), ec));
+#endif
+    const std::vector<SkinName> stored = {StoredName("models/" + drive + probe + "/skin.pcx")};
+    const std::string modelPath = (root / "game/models/tank/tris.md2").u8string();
+    const std::vector<SkinCandidate> candidates =
+        FindSkinCandidates(modelPath.c_str(), nullptr, stored.data(), 1);
+#ifdef _WIN32
+    fs::remove_all(outside.parent_path(), ec);
+#endif
+    for (const SkinCandidate& candidate : candidates)
+        EXPECT_NE(candidate.outcome, SkinOutcome::notTried)
+            << SkinRuleName(candidate.rule) << " found " << candidate.path;
 }
 
 struct CleanCase {
