@@ -109,8 +109,9 @@ void BM_Write(benchmark::State& state, const Case* c) {
         return;
     }
     for (auto _ : state) {
-        if (!WriteGlb(document, c->output, &reason)) {
-            state.SkipWithError(reason);
+        std::string writeReason;
+        if (!WriteGlb(document, c->output, &writeReason)) {
+            state.SkipWithError(writeReason.c_str());
             break;
         }
     }

@@ -28,7 +28,7 @@ def run(command, args):
 
 
 def leftovers(work):
-    return sorted(name for name in os.listdir(work) if name.endswith(".partial"))
+    return sorted(name for name in os.listdir(work) if ".partial" in name)
 
 
 def write(path, data):
@@ -116,7 +116,7 @@ def main():
         ("position past the float range", [huge, "-o", out], "beyond what a 32-bit float holds"),
         ("unreadable skin", [model, "--skin", not_an_image, "-o", out], "skin.tga: "),
         ("missing folder", [model, "-o", os.path.join(work, "no", "such", "x.glb")],
-         "cannot create the output file"),
+         "cannot write the file ("),
     ]
     for name, args, message in refused_cases:
         status, text, err = run(command, args)
@@ -135,6 +135,32 @@ def main():
     check(magic == b"glTF" and version == 2 and length == len(data),
           f"the output is not a whole GLB: {magic!r} {version} {length} of {len(data)} bytes")
     check(not leftovers(work), f"a temporary file was left: {leftovers(work)}")
+
+    # A folder (or a named pipe) at the output's name is refused, not replaced.
+    folder_out = os.path.join(work, "folder.glb")
+    os.makedirs(folder_out)
+    targets = [(folder_out, "cannot write the file (it is a folder)")]
+    if not runner:
+        fifo = os.path.join(work, "pipe.glb")
+        os.mkfifo(fifo)
+        targets.append((fifo, "cannot write the file (it is not a regular file)"))
+    for target, message in targets:
+        status, text, err = run(command, [model, "--no-skin", "-o", target])
+        check(status == 1 and message in err and not os.path.isfile(target),
+              f"output {os.path.basename(target)}: status {status}, {err!r}")
+    check(not leftovers(work), f"a temporary file was left: {leftovers(work)}")
+
+    # The temporary file is a new one: a file or a link already at OUT.partial is not written
+    # through (the link's target keeps its bytes) and is left as it was.
+    if not runner:
+        precious = os.path.join(work, "precious.txt")
+        write(precious, b"precious")
+        os.symlink(precious, out + ".partial")
+        status, text, err = run(command, [model, "--no-skin", "-o", out])
+        with open(precious, "rb") as f:
+            check(status == 0 and f.read() == b"precious" and os.path.islink(out + ".partial"),
+                  f"a link at OUT.partial was written through: status {status}, {err!r}")
+        os.remove(out + ".partial")
 
     # Without --skin the skin is looked for as the viewer does: base.tga beside the sample.
     status, text, err = run(command, [model, "-o", out])

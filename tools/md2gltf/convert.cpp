@@ -104,10 +104,11 @@ int ConvertModel(const ConvertRequest& request, std::string* message, std::strin
         *message = request.modelPath + ": " + reason;
     } else {
         // The document computes its morph targets from the model while it is written.
+        std::string writeReason;
         done = IsBinaryGltfPath(request.outputPath)
-                   ? WriteGlb(document, request.outputPath, &reason)
-                   : WriteGltf(document, request.outputPath, &reason);
-        if (!done) *message = request.outputPath + ": " + reason;
+                   ? WriteGlb(document, request.outputPath, &writeReason)
+                   : WriteGltf(document, request.outputPath, &writeReason);
+        if (!done) *message = request.outputPath + ": " + writeReason;
     }
     FreeModel(&model);
     return done;

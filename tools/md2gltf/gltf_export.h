@@ -71,6 +71,7 @@ typedef int (*GltfPieceFunction)(const uint8_t* bytes, size_t size, void* contex
 int StreamGltfBuffer(const GltfDocument& document, GltfPieceFunction piece, void* context);
 
 // Writes the document as a binary .glb (JSON and buffer in one file) or as a .gltf whose buffer
-// is embedded as a base64 data URI. 1, or 0 with *reason set.
-int WriteGlb(const GltfDocument& document, const std::string& path, const char** reason);
-int WriteGltf(const GltfDocument& document, const std::string& path, const char** reason);
+// is embedded as a base64 data URI, through a temporary file beside path that replaces it only
+// when complete (tools/output). 1, or 0 with *reason set and path as it was.
+int WriteGlb(const GltfDocument& document, const std::string& path, std::string* reason);
+int WriteGltf(const GltfDocument& document, const std::string& path, std::string* reason);

@@ -1,10 +1,12 @@
 // Writing a glTF document to disk: .glb (a 12-byte header, a JSON chunk padded with spaces, a
 // binary chunk) or .gltf (the JSON with the buffer as a base64 data URI). Everything goes to
-// "OUT.partial" first, and only a complete, closed file is renamed to OUT.
+// a temporary file beside OUT first, and only a complete, closed file replaces OUT.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "tools/md2gltf/gltf_export.h"
+#include "tools/output/output_file.h"
 
 namespace {
 
@@ -107,45 +109,24 @@ bool WriteGltfBody(std::FILE* file, const GltfDocument& document) {
            WriteAll(file, json + at, document.json.size() - at);
 }
 
-// Replaces path with the finished temporary file. Windows' rename does not replace a file, so
-// the old output is removed first there.
-bool MoveInto(const std::string& temporary, const std::string& path) {
-#if defined(_WIN32)
-    std::remove(path.c_str());
-#endif
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
-
+// The body goes to the temporary file through its stdio stream; a failed write is noticed by
+// ferror, and the close is checked by FinishOutputFile.
 int WriteThroughTemporary(const GltfDocument& document, const std::string& path,
                           bool (*writeBody)(std::FILE*, const GltfDocument&),
-                          const char** reason) {
-    const std::string temporary = path + ".partial";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        *reason = "cannot create the output file";
-        return 0;
-    }
-    const bool written = writeBody(file, document);
-    const bool closed = std::fclose(file) == 0;
-    if (!written || !closed) {
-        std::remove(temporary.c_str());
-        *reason = "cannot write the output file (disk full?)";
-        return 0;
-    }
-    if (!MoveInto(temporary, path)) {
-        std::remove(temporary.c_str());
-        *reason = "cannot rename the finished file to the output name";
-        return 0;
-    }
-    return 1;
+                          std::string* reason) {
+    OutputFile out;
+    if (!OpenOutputFile(path.c_str(), &out, reason)) return 0;
+    const bool written = writeBody(out.file, document) && !std::ferror(out.file);
+    if (!written && out.error == 0) out.error = errno ? errno : EIO;
+    return FinishOutputFile(&out, written ? 1 : 0, "", reason);
 }
 
 }  // namespace
 
-int WriteGlb(const GltfDocument& document, const std::string& path, const char** reason) {
+int WriteGlb(const GltfDocument& document, const std::string& path, std::string* reason) {
     return WriteThroughTemporary(document, path, WriteGlbBody, reason);
 }
 
-int WriteGltf(const GltfDocument& document, const std::string& path, const char** reason) {
+int WriteGltf(const GltfDocument& document, const std::string& path, std::string* reason) {
     return WriteThroughTemporary(document, path, WriteGltfBody, reason);
 }

@@ -55,6 +55,7 @@
 #include "tools/md2info/animations.h"
 #include "tools/md2render/animated.h"
 #include "tools/offscreen/offscreen_gl.h"
+#include "tools/output/output_file.h"
 
 namespace {
 
@@ -330,102 +331,29 @@ void DrawLabelInto(const Font& font, const char* name, int width, Picture* pictu
     CopyFramebuffer(width, labelHeight, picture, left, top);
 }
 
-// Writes every byte, going on after a short write or an interrupted call. 0 with errno set.
-int WriteAll(int fd, const unsigned char* bytes, size_t size) {
-    while (size > 0) {
-        const ssize_t written = write(fd, bytes, size);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) {
-            if (written == 0) errno = EIO;
-            return 0;
-        }
-        bytes += written;
-        size -= size_t(written);
-    }
-    return 1;
-}
-
-std::string SystemReason(const char* what, int error) {
-    return std::string(what) + " (" + std::strerror(error) + ")";
-}
-
-// The temporary file a picture is written into, beside its target, with the first failure of
-// a write into it.
-struct OutputFile {
-    std::string temporary;
-    int fd = -1;
-    int error = 0;
-};
-
-// Refuses anything but a regular file at path (renaming over /dev/full or a named pipe would
-// replace it rather than write to it), then makes the temporary file in the same folder, so the
-// final rename cannot cross file systems. 0 with *reason.
-int OpenOutput(const char* path, OutputFile* out, std::string* reason) {
-    struct stat existing = {};
-    if (stat(path, &existing) == 0 && !S_ISREG(existing.st_mode)) {
-        *reason = S_ISDIR(existing.st_mode) ? "cannot write the file (it is a folder)"
-                                            : "cannot write the file (it is not a regular file)";
-        return 0;
-    }
-    out->temporary = std::string(path) + ".partial-XXXXXX";
-    out->fd = mkstemp(&out->temporary[0]);
-    if (out->fd < 0) {
-        *reason = SystemReason("cannot write the file", errno);
-        return 0;
-    }
-    // mkstemp makes the file private (0600); a picture gets the mode a newly created file gets.
-    const mode_t mask = umask(0);
-    umask(mask);
-    if (fchmod(out->fd, 0666 & ~mask) != 0) out->error = errno;
-    return 1;
-}
-
-// stb_image_write hands the encoded PNG over in one or more pieces; after a failed write the
-// rest is dropped.
+// stb_image_write hands the encoded PNG over in one or more pieces.
 void WritePiece(void* context, void* data, int size) {
-    auto* out = static_cast<OutputFile*>(context);
-    if (out->error == 0 && !WriteAll(out->fd, static_cast<const unsigned char*>(data),
-                                     size_t(size)))
-        out->error = errno;
+    WriteOutputBytes(static_cast<OutputFile*>(context), data, size_t(size));
 }
 
-// Closes the temporary file and renames it over path when everything was written; otherwise
-// removes it and leaves path as it was. close is checked too, since it reports what a file
-// system defers (a quota, a full disk on a network file system). 0 with *reason.
-int FinishOutput(const char* path, OutputFile* out, int encoded, std::string* reason) {
-    if (close(out->fd) != 0 && out->error == 0) out->error = errno;
-    out->fd = -1;
-    int written = encoded && out->error == 0;
-    if (written && rename(out->temporary.c_str(), path) != 0) {
-        out->error = errno;
-        written = 0;
-    }
-    if (!written) {
-        unlink(out->temporary.c_str());
-        *reason = out->error ? SystemReason("cannot write the file", out->error)
-                             : "cannot write the file (the PNG could not be encoded)";
-    }
-    return written;
-}
-
-// Encodes the picture as a PNG straight into a temporary file beside path, renamed over path
+// Encodes the picture as a PNG straight into a temporary file beside path, which replaces path
 // only when every byte is written and the file is closed. On failure no partial file is left,
 // path is as it was, and 0 is returned with *reason.
 int WritePng(const char* path, const Picture& picture, std::string* reason) {
     OutputFile out;
-    if (!OpenOutput(path, &out, reason)) return 0;
+    if (!OpenOutputFile(path, &out, reason)) return 0;
     const int encoded = stbi_write_png_to_func(WritePiece, &out, picture.width, picture.height,
                                                4, picture.pixels.data(), picture.width * 4);
-    return FinishOutput(path, &out, encoded, reason);
+    return FinishOutputFile(&out, encoded,
+                            "cannot write the file (the PNG could not be encoded)", reason);
 }
 
-// Writes bytes already encoded (an animated WebP or GIF) the way WritePng writes a PNG: into a
-// temporary file beside path, renamed over it only when all is written and closed.
+// Writes bytes already encoded (an animated WebP or GIF) the way WritePng writes a PNG.
 int WriteEncoded(const char* path, const std::vector<unsigned char>& bytes, std::string* reason) {
     OutputFile out;
-    if (!OpenOutput(path, &out, reason)) return 0;
-    if (!bytes.empty() && !WriteAll(out.fd, bytes.data(), bytes.size())) out.error = errno;
-    return FinishOutput(path, &out, 1, reason);
+    if (!OpenOutputFile(path, &out, reason)) return 0;
+    WriteOutputBytes(&out, bytes.data(), bytes.size());
+    return FinishOutputFile(&out, 1, "", reason);
 }
 
 int SheetColumns(int cells) {
