@@ -3,6 +3,7 @@
 // than one, and on whole models that the turned triangles face the way the viewer's normals do.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -128,6 +129,19 @@ TEST(GltfMesh, AVertexWithTwoCoordinatesBecomesTwoVertices) {
     EXPECT_EQ(mesh.indices[1], mesh.indices[5]) << "vertex 2 with the same coordinates is shared";
     EXPECT_FLOAT_EQ(mesh.texCoords[2 * mesh.indices[3]], 0.5f);
     EXPECT_FLOAT_EQ(mesh.texCoords[2 * mesh.indices[3] + 1], 0.25f);
+}
+
+// Command-list coordinates that are not finite numbers become 0 (a glTF reader refuses NaN).
+TEST(GltfMesh, CoordinatesThatAreNotNumbersBecomeZero) {
+    const float odd[] = {std::nanf(""), INFINITY, -INFINITY};
+    std::vector<int32_t> words{-3};
+    for (int32_t v = 0; v < 3; ++v)
+        words.insert(words.end(), {Word(odd[v]), Word(odd[2 - v]), v});
+    words.push_back(0);
+    SmallModel small(3, words);
+    const GltfMesh mesh = BuildGltfMesh(small.model);
+    ASSERT_EQ(mesh.texCoords.size(), 6u);
+    for (float coordinate : mesh.texCoords) EXPECT_EQ(coordinate, 0.0f);
 }
 
 TEST(GltfMesh, TriangleListCornersAndCoordinatesAreTheViewers) {

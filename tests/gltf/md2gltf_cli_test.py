@@ -76,6 +76,8 @@ def main():
         ("option without value", [model, "-o", out, "--fps"], "unknown or incomplete option --fps"),
         ("fps zero", [model, "--fps", "0", "-o", out], "--fps takes a number"),
         ("fps text", [model, "--fps", "ten", "-o", out], "--fps takes a number"),
+        ("fps too small for a float's key times", [model, "--fps", "1e-40", "-o", out],
+         "--fps takes a number"),
         ("units", [model, "--units", "inches", "-o", out], "--units takes file or view"),
         ("two models", [model, model, "-o", out], "only one model"),
         ("skin and no skin", [model, "--skin", skin, "--no-skin", "-o", out], "exclude each other"),

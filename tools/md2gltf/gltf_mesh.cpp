@@ -1,6 +1,7 @@
 // Building md2gltf's vertices and triangles from a model's command list or triangle list.
 #include "tools/md2gltf/gltf_mesh.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -49,10 +50,12 @@ void AddTriangle(VertexTable& table, GltfMesh& mesh, const Corner& a, const Corn
     mesh.indices.push_back(VertexFor(table, mesh, b.modelVertex, b.u, b.v));
 }
 
-inline float WordAsFloat(int32_t word) {
+// A command entry's coordinate; one that is not a finite number (glTF readers refuse NaN and
+// infinities) is taken as 0, as the triangle list's coordinates are when they cannot be used.
+inline float CoordinateOfWord(int32_t word) {
     float value;
     std::memcpy(&value, &word, sizeof value);
-    return value;
+    return std::isfinite(value) ? value : 0.0f;
 }
 
 // The command list: a count word (n > 0 a strip of n entries, -n a fan, 0 the end), then n
@@ -73,7 +76,7 @@ void AddCommandList(const Model& model, VertexTable& table, GltfMesh& mesh) {
         bool inRange = true;
         for (int64_t i = 0; i < total; ++i, word += 3) {
             if (word[2] < 0 || word[2] >= vertexCount) inRange = false;
-            corners.push_back(Corner{word[2], WordAsFloat(word[0]), WordAsFloat(word[1])});
+            corners.push_back(Corner{word[2], CoordinateOfWord(word[0]), CoordinateOfWord(word[1])});
         }
         if (!inRange) continue;
         for (size_t i = 2; i < corners.size(); ++i) {

@@ -25,7 +25,7 @@ const char kUsage[] =
     "  --skin IMAGE   embed this image (TGA, PCX, PNG, JPEG, BMP) as the texture, as PNG;\n"
     "                 without it the skin is looked for as the viewer looks for it\n"
     "  --no-skin      a plain grey material\n"
-    "  --fps N        keyframes per second of the animations (default 10)\n"
+    "  --fps N        keyframes per second of the animations, 0.01 to 1000 (default 10)\n"
     "  --units file   positions as stored in the file (default)\n"
     "  --units view   positions scaled as the viewer shows them, into a 2-unit box\n"
     "  -o OUT         .glb for one binary file, .gltf for JSON with the data embedded\n";
@@ -36,10 +36,12 @@ int Usage(const char* problem) {
     return kBadUsage;
 }
 
+// From 0.01 (a keyframe every 100 s) to 1000: below that, key times of long models pass what a
+// float holds, and JSON has no infinity.
 bool ParseFramesPerSecond(const char* text, double* fps) {
     char* end = nullptr;
     const double value = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(value > 0) || value > 1000) return false;
+    if (end == text || *end != '\0' || !(value >= 0.01) || value > 1000) return false;
     *fps = value;
     return true;
 }
@@ -60,7 +62,7 @@ int main(int argc, char** argv) {
             request.noSkin = true;
         } else if (std::strcmp(arg, "--fps") == 0 && hasValue) {
             if (!ParseFramesPerSecond(argv[++i], &request.framesPerSecond))
-                return Usage("--fps takes a number above 0 and at most 1000");
+                return Usage("--fps takes a number from 0.01 to 1000");
         } else if (std::strcmp(arg, "--units") == 0 && hasValue) {
             const char* units = argv[++i];
             if (std::strcmp(units, "file") == 0)
