@@ -22,6 +22,8 @@ namespace {
 const double degreesPerPixel = 0.5;
 const double nearerPerNotch = 0.8;  // the distance is multiplied by this for each notch
 const double nearestDistance = 0.01;
+const double farthestDistance = 200.0;  // half the projection's far plane: a model of the
+                                        // 2-unit box stays well in front of it
 const double halfFieldOfViewTangent = 1.0;  // tan(45 degrees): the fixed 90-degree projection
 const double halfOfSquareRootOfTwo = 0.70710678118654752440;
 
@@ -133,11 +135,15 @@ bool IsModelFile(const char* path) {
     return read == sizeof magic && std::memcmp(magic, "IDP2", 4) == 0;
 }
 
-// Models first, so that an image dropped with a model is the skin it is drawn with.
+// Models first, so that an image dropped with a model is the skin it is drawn with. When a
+// model of the drop is refused, its images are not put on the model still shown, and the
+// refusal stays on the reason line.
 void Drop(const char* const* paths, int32_t count) {
+    bool refused = false;
     for (int32_t i = 0; i < count; ++i) {
-        if (IsModelFile(paths[i])) LoadViewerModel(paths[i], nullptr);
+        if (IsModelFile(paths[i]) && !LoadViewerModel(paths[i], nullptr)) refused = true;
     }
+    if (refused) return;
     for (int32_t i = 0; i < count; ++i) {
         if (!IsModelFile(paths[i])) LoadViewerSkin(paths[i]);
     }
@@ -231,6 +237,7 @@ void Zoom(double notches) {
     ViewerCamera& camera = app.viewer.camera;
     camera.distance *= std::pow(nearerPerNotch, notches);
     if (camera.distance < nearestDistance) camera.distance = nearestDistance;
+    if (camera.distance > farthestDistance) camera.distance = farthestDistance;
 }
 
 void PressKey(ViewerKey key) {
@@ -292,6 +299,10 @@ void HandleViewerInput(const ViewerInput& input) {
     Activate();
     switch (input.kind) {
     case ViewerInputKind::key: PressKey(input.key); break;
+    case ViewerInputKind::keyRepeat:
+        if (input.key != ViewerKey::playPause && input.key != ViewerKey::wireframe)
+            PressKey(input.key);
+        break;
     case ViewerInputKind::turn: Turn(input.dx, input.dy); break;
     case ViewerInputKind::pan: Pan(input.dx, input.dy); break;
     case ViewerInputKind::wheel: Zoom(input.dy); break;

@@ -33,6 +33,7 @@ enum class ViewerKey {
 
 enum class ViewerInputKind {
     key,
+    keyRepeat,  // a key held down: steps and rates repeat, toggles (Space, W) do not flip again
     turn,   // left drag: dx, dy in pixels
     pan,    // right or middle drag: dx, dy in pixels (y grows downwards, as on screen)
     wheel,  // dy in notches, positive away from the user: nearer
@@ -48,8 +49,9 @@ struct ViewerInput {
     int32_t pathCount;
 };
 
-inline ViewerInput KeyInput(ViewerKey key) {
-    return ViewerInput{ViewerInputKind::key, key, 0, 0, nullptr, 0};
+inline ViewerInput KeyInput(ViewerKey key, bool repeated = false) {
+    return ViewerInput{repeated ? ViewerInputKind::keyRepeat : ViewerInputKind::key, key, 0, 0,
+                       nullptr, 0};
 }
 
 inline ViewerInput MotionInput(ViewerInputKind kind, double dx, double dy) {

@@ -83,7 +83,7 @@ int TranslateKey(int key, ViewerKey* viewerKey) {
 }
 
 // Escape ends the program, held down (repeats) or not; the viewer's keys act when pressed or
-// repeated; other keys do nothing.
+// repeated (the viewer tells which repeat); other keys do nothing.
 void OnKey(GLFWwindow* window, int key, int, int action, int) {
     if (action == GLFW_RELEASE) return;
     if (key == GLFW_KEY_ESCAPE) {
@@ -91,7 +91,8 @@ void OnKey(GLFWwindow* window, int key, int, int action, int) {
         return;
     }
     ViewerKey viewerKey;
-    if (TranslateKey(key, &viewerKey)) HandleViewerInput(KeyInput(viewerKey));
+    if (TranslateKey(key, &viewerKey))
+        HandleViewerInput(KeyInput(viewerKey, action == GLFW_REPEAT));
 }
 
 void OnCursorPosition(GLFWwindow* window, double x, double y) {
@@ -135,7 +136,8 @@ void StartFrameRateTiming() {
 void StoreProgramFolder() {
     char path[sizeof app.programFolder];
     const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) return;
+    // A path that fills the buffer may have been cut, and its folder would be another one.
+    if (length <= 0 || size_t(length) >= sizeof path - 1) return;
     path[length] = '\0';
     char* slash = std::strrchr(path, '/');
     if (!slash) return;

@@ -61,9 +61,11 @@ int TranslateKey(WPARAM virtualKey, ViewerKey* viewerKey) {
     return 0;
 }
 
-void PressKey(WPARAM virtualKey) {
+// Bit 30 of a key message's lParam says the key was already down: a repeat.
+void PressKey(WPARAM virtualKey, LPARAM lParam) {
     ViewerKey viewerKey;
-    if (TranslateKey(virtualKey, &viewerKey)) HandleViewerInput(KeyInput(viewerKey));
+    if (TranslateKey(virtualKey, &viewerKey))
+        HandleViewerInput(KeyInput(viewerKey, (lParam & (LPARAM(1) << 30)) != 0));
 }
 
 void RememberPointer(LPARAM lParam) {
@@ -125,7 +127,7 @@ LRESULT CALLBACK WndProc(HWND hWnd, UINT message, WPARAM wParam, LPARAM lParam) 
     if (message == WM_KEYDOWN && wParam == VK_ESCAPE) PostQuitMessage(0);
 
     // The viewer's inputs.
-    if (message == WM_KEYDOWN && wParam != VK_ESCAPE) PressKey(wParam);
+    if (message == WM_KEYDOWN && wParam != VK_ESCAPE) PressKey(wParam, lParam);
     if (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)
         StartDrag(hWnd, lParam);
     if (message == WM_LBUTTONUP || message == WM_RBUTTONUP || message == WM_MBUTTONUP)

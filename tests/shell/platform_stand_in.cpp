@@ -418,6 +418,9 @@ void HandleViewerInput(const ViewerInput& input) {
     case ViewerInputKind::key:
         Record("HandleViewerInput", {"key", keys[static_cast<int>(input.key)]});
         break;
+    case ViewerInputKind::keyRepeat:
+        Record("HandleViewerInput", {"keyRepeat", keys[static_cast<int>(input.key)]});
+        break;
     case ViewerInputKind::turn: Record("HandleViewerInput", {"turn", number(input.dx), number(input.dy)}); break;
     case ViewerInputKind::pan: Record("HandleViewerInput", {"pan", number(input.dx), number(input.dy)}); break;
     case ViewerInputKind::wheel: Record("HandleViewerInput", {"wheel", number(input.dy)}); break;

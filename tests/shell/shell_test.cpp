@@ -479,7 +479,7 @@ TEST_F(ViewerShellTest, UsageTextInABoxWithoutAWindow) {
             << standIn.messageBoxTexts[0];
         ASSERT_EQ(standIn.additions.size(), 2u);
         char ending[32];
-        snprintf(ending, sizeof ending, ", md2view, 0x%x)", MB_OK | c.icon);
+        snprintf(ending, sizeof ending, ", md2view, 0x%x)", static_cast<unsigned>(MB_OK | c.icon));
         const std::string& box = standIn.additions[1];
         EXPECT_EQ(box.substr(box.size() - std::strlen(ending)), ending) << box;
     }
@@ -498,7 +498,8 @@ TEST_F(ViewerShellTest, WindowProcedureTranslatesInputs) {
     } cases[] = {
         {"Space", {}, WM_KEYDOWN, VK_SPACE, 0, {"HandleViewerInput(key, playPause)"}},
         {"Left", {}, WM_KEYDOWN, VK_LEFT, 0, {"HandleViewerInput(key, stepBack)"}},
-        {"Right held", {}, WM_KEYDOWN, VK_RIGHT, 0x40000001, {"HandleViewerInput(key, stepForward)"}},
+        {"Right held", {}, WM_KEYDOWN, VK_RIGHT, 0x40000001, {"HandleViewerInput(keyRepeat, stepForward)"}},
+        {"Space held", {}, WM_KEYDOWN, VK_SPACE, 0x40390001, {"HandleViewerInput(keyRepeat, playPause)"}},
         {"Up", {}, WM_KEYDOWN, VK_UP, 0, {"HandleViewerInput(key, previousAnimation)"}},
         {"Page Up", {}, WM_KEYDOWN, VK_PRIOR, 0, {"HandleViewerInput(key, previousAnimation)"}},
         {"Down", {}, WM_KEYDOWN, VK_DOWN, 0, {"HandleViewerInput(key, nextAnimation)"}},

@@ -141,6 +141,12 @@ TEST_F(ViewerTest, PlaybackKeysAndClock) {
              Press(ViewerKey::nextAnimation); At(41); }, "run  1/3  run1  5 fps  paused"},
         {"Up from the first wraps to the last", [] {
              Press(ViewerKey::previousAnimation); At(41); }, "death  1/2  death1  5 fps  paused"},
+        {"Space held down does not play and pause again and again", [] {
+             HandleViewerInput(KeyInput(ViewerKey::playPause, true)); At(41); },
+         "death  1/2  death1  5 fps  paused"},
+        {"Right held down steps on", [] {
+             HandleViewerInput(KeyInput(ViewerKey::stepForward, true)); At(41); },
+         "death  2/2  death2  5 fps  paused"},
     };
     Start("walker.md2");
     for (const Step& step : steps) {
@@ -241,6 +247,13 @@ TEST_F(ViewerTest, CameraInputs) {
     EXPECT_NEAR(app.viewer.camera.distance, distance, 1e-12);
     for (int i = 0; i < 100; ++i) HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, 1));
     EXPECT_GT(app.viewer.camera.distance, 0);
+    // Farther without end would reach infinity, and a pan then NaN.
+    for (int i = 0; i < 4000; ++i) HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, -1));
+    HandleViewerInput(MotionInput(ViewerInputKind::pan, 0, 3));
+    EXPECT_LE(app.viewer.camera.distance, 200);
+    EXPECT_TRUE(std::isfinite(app.viewer.camera.panX) && std::isfinite(app.viewer.camera.panY))
+        << app.viewer.camera.panX << ", " << app.viewer.camera.panY;
+    HandleViewerInput(MotionInput(ViewerInputKind::wheel, 0, 4000));
 
     // F puts the centre of the animation's box in the middle of the window.
     Press(ViewerKey::frameModel);
@@ -386,6 +399,13 @@ TEST_F(ViewerTest, LoadingAndTheReasonLine) {
     Drop({"cut.md2"});
     EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("cut.md2: ", 0), 0u);
     EXPECT_EQ(app.model.frames, walkerFrames);
+
+    // An image dropped with a refused model is not put on the model still shown, and the
+    // model's refusal stays.
+    Drop({"cut.md2", "base.tga"});
+    EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("cut.md2: ", 0), 0u)
+        << app.viewer.reasonLine;
+    EXPECT_EQ(app.modelTexture, walkerSkin);
 
     Drop({"notes.txt"});
     EXPECT_EQ(std::string(app.viewer.reasonLine).rfind("notes.txt: ", 0), 0u);
