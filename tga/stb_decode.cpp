@@ -147,16 +147,23 @@ const char* CorruptReason(const unsigned char* bytes, size_t size) {
     return "the PNG file is corrupt or cut short";
 }
 
-// Where the JPEG's frame header segment starts (its marker), found by walking the segments
-// before it; 0 when there is none within the bytes. Its segment holds, after the marker and
-// the length, the precision, the height and width (16 bits each, high byte first), the number
-// of components and three bytes for each: its id, its sampling factors (horizontal in the high
+// Where the JPEG's frame header segment starts (the 0xFF before its marker), found by walking
+// the segments before it as stb_image does (fill bytes before a marker, markers without a
+// length); 0 when there is none within the bytes. Its segment holds, after the marker and the
+// length, the precision, the height and width (16 bits each, high byte first), the number of
+// components and three bytes for each: its id, its sampling factors (horizontal in the high
 // four bits) and its quantisation table.
 size_t FindJpegFrame(const unsigned char* bytes, size_t size) {
     size_t at = 2;
-    while (at + 10 <= size && bytes[at] == 0xFF) {
+    while (at < size && bytes[at] == 0xFF) {
+        while (at + 1 < size && bytes[at + 1] == 0xFF) ++at;  // fill bytes
+        if (size - at < 10) return 0;
         const int marker = bytes[at + 1];
         if (IsFrameMarker(marker)) return at;
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {
+            at += 2;
+            continue;
+        }
         at += 2 + (size_t(bytes[at + 2]) << 8 | bytes[at + 3]);
     }
     return 0;

@@ -280,6 +280,10 @@ TEST(DecodeImage, RefusesWhatStbImageWouldFillIn) {
     ASSERT_LT(at + 9, jpegLarge.size()) << "the fixture has no baseline frame header";
     jpegLarge[at + 5] = jpegLarge[at + 7] = 0x10;
     jpegLarge[at + 6] = jpegLarge[at + 8] = 0;
+    // The same with a fill byte (a second 0xFF) before the frame header's marker, which
+    // stb_image skips as the format allows.
+    Bytes jpegLargeFilled = jpegLarge;
+    jpegLargeFilled.insert(jpegLargeFilled.begin() + std::ptrdiff_t(at), 0xFF);
     Bytes jpegShortTable = {0xFF, 0xD8, 0xFF, 0xC4, 0x00, 0x14, 0x00};  // 18 bytes of table
     for (int i = 0; i < 16; ++i) jpegShortTable.push_back(1);      // for 16 symbols
     jpegShortTable = Concat(jpegShortTable, {0xFF, 0xD9});
@@ -305,6 +309,8 @@ TEST(DecodeImage, RefusesWhatStbImageWouldFillIn) {
          "PNG image data chunk is empty"},
         {"JPEG Huffman table of 257 symbols", jpegHuffman, "more than 256 symbols"},
         {"JPEG of 4096 x 4096 in 473 bytes", jpegLarge, "JPEG data is too short"},
+        {"the same with a fill byte before its frame header", jpegLargeFilled,
+         "JPEG data is too short"},
         {"JPEG Huffman table past its segment", jpegShortTable, "Huffman table is cut short"},
     };
     for (const Case& c : cases) {
