@@ -20,7 +20,7 @@
 #include "source/archive.h"
 #include "source/archive_path.h"
 #include "tga/image_decode.h"
-#include "tools/game_source/archive_model.h"
+#include "app/game_data.h"
 #include "tools/md2gltf/gltf_export.h"
 #include "tools/md2gltf/gltf_geometry.h"
 

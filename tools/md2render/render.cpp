@@ -34,7 +34,7 @@
 #include "scene/scene.h"
 #include "source/archive_path.h"
 #include "tga/tga.h"
-#include "tools/game_source/archive_model.h"
+#include "app/game_data.h"
 #include "tools/md2info/animations.h"
 #include "tools/md2render/animated.h"
 #include "tools/md2render/render.h"

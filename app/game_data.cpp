@@ -1,6 +1,6 @@
-// Models named ARCHIVE:PATH for md2render and md2gltf (see archive_model.h). Each call opens the
+// Models named ARCHIVE:PATH for the viewers and the tools (see game_data.h). Each call opens the
 // archive (and the game folder) again: a tool reads one model and one skin a run.
-#include "tools/game_source/archive_model.h"
+#include "app/game_data.h"
 
 #include <cstdio>
 #include <filesystem>

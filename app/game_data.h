@@ -1,4 +1,4 @@
-// Models in the game's data for the tools that draw or convert one model (md2render, md2gltf):
+// Models in the game's data for the viewers and the tools that draw or convert one model:
 // a member named ARCHIVE:PATH is loaded from its archive with the viewer's reader, and the skin
 // of a member, or of a file below a game folder (found above it as md2info finds it), is found
 // by the skin search's rules through the game folder's layered view (or, for a member of an
