@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "base/text.h"
 #include "model/skin_search.h"
 #include "source/archive.h"
 #include "source/archive_path.h"
@@ -53,6 +54,41 @@ int DecodeFromView(const char* name, void* context, std::string* reason) {
     return 1;
 }
 
+// The view name's skins are searched in, and the model's name in it: a member's archive (with
+// its game folder when it lies in one), or the game folder a loose file lies below.
+int OpenModelView(const std::string& name, GameFileSystem* view, std::string* cleaned) {
+    std::string archive;
+    std::string member;
+    std::string reason;
+    if (IsArchiveMemberName(name) && SplitArchivePath(name, &archive, &member)) {
+        if (!OpenSkinView(archive, view, &reason)) return 0;
+        if (!CleanArchiveName(member, cleaned, &reason)) *cleaned = member;
+        return 1;
+    }
+    std::string root;
+    if (!FindGameRoot(name, &root) || !OpenGameFolder(root, view, &reason)) return 0;
+    std::error_code ec;
+    const fs::path file = fs::absolute(fs::u8path(name), ec).lexically_normal();
+    *cleaned = file.lexically_relative(fs::u8path(root)).generic_u8string();
+    return 1;
+}
+
+// A name ReadNamedBytes reads for a file of the view: a loose file's path, or ARCHIVE:MEMBER
+// with the archive's path.
+std::string ReadableName(const GameFileSystem& view, const GameFile& file) {
+    if (file.layer < 0) return file.path;
+    const std::string& label = view.layers[size_t(file.layer)]->label;
+    const std::string archive =
+        view.root.empty() ? label : (fs::u8path(view.root) / fs::u8path(label)).u8string();
+    return archive + ":" + file.name;
+}
+
+bool IsImageName(const std::string& name) {
+    for (const char* ending : {".pcx", ".tga", ".png", ".jpg", ".jpeg", ".bmp"})
+        if (EndsWithIgnoringCase(name.c_str(), ending)) return true;
+    return false;
+}
+
 }  // namespace
 
 int IsArchiveMemberName(const std::string& name) {
@@ -80,21 +116,9 @@ int IsInGameData(const std::string& name) {
 
 int FindGameDataSkin(const std::string& name, const Model& model,
                      std::vector<unsigned char>* bytes, std::string* origin) {
-    std::string archive;
-    std::string member;
-    std::string reason;
-    std::string cleaned;
     GameFileSystem view;
-    if (IsArchiveMemberName(name) && SplitArchivePath(name, &archive, &member)) {
-        if (!OpenSkinView(archive, &view, &reason)) return 0;
-        if (!CleanArchiveName(member, &cleaned, &reason)) cleaned = member;
-    } else {
-        std::string root;
-        if (!FindGameRoot(name, &root) || !OpenGameFolder(root, &view, &reason)) return 0;
-        std::error_code ec;
-        const fs::path file = fs::absolute(fs::u8path(name), ec).lexically_normal();
-        cleaned = file.lexically_relative(fs::u8path(root)).generic_u8string();
-    }
+    std::string cleaned;
+    if (!OpenModelView(name, &view, &cleaned)) return 0;
     const NameLookup lookup = GameNameLookup(&view);
     std::vector<SkinCandidate> candidates = FindSkinCandidatesThrough(
         &lookup, cleaned.c_str(), nullptr, model.skins, model.header.skinCount);
@@ -108,4 +132,33 @@ int FindGameDataSkin(const std::string& name, const Model& model,
     }
     CloseGameFileSystem(&view);
     return chosen >= 0;
+}
+
+int FindGameDataSkinChoices(const std::string& name, const Model& model,
+                            const char* explicitImage, std::vector<SkinCandidate>* candidates,
+                            std::vector<std::string>* others) {
+    GameFileSystem view;
+    std::string cleaned;
+    if (!OpenModelView(name, &view, &cleaned)) return 0;
+    const NameLookup lookup = GameNameLookup(&view);
+    *candidates = FindSkinCandidatesThrough(&lookup, cleaned.c_str(), explicitImage, model.skins,
+                                            model.header.skinCount);
+    for (SkinCandidate& c : *candidates) {
+        GameFile file;
+        if (c.rule != SkinRule::explicitImage && !c.path.empty() &&
+            FindGameFile(&view, c.path, &file))
+            c.path = ReadableName(view, file);
+    }
+    others->clear();
+    const size_t slash = cleaned.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : cleaned.substr(0, slash);
+    for (const std::string& entry : ListGameFolder(&view, folder)) {
+        const std::string inView = folder.empty() ? entry : folder + "/" + entry;
+        GameFile file;
+        if (IsImageName(entry) && GameNameKind(&view, inView) == LookupKind::file &&
+            FindGameFile(&view, inView, &file))
+            others->push_back(ReadableName(view, file));
+    }
+    CloseGameFileSystem(&view);
+    return 1;
 }

@@ -11,6 +11,7 @@
 
 #include "model/model.h"
 #include "model/reader.h"
+#include "model/skin_search.h"
 
 // 1 when name stands for an archive's member: ARCHIVE:PATH, and not itself an existing file.
 int IsArchiveMemberName(const std::string& name);
@@ -29,3 +30,13 @@ int IsInGameData(const std::string& name);
 // ("pak0.pak:models/monsters/tank/skin.pcx"); 0 when none does (the model is untextured).
 int FindGameDataSkin(const std::string& name, const Model& model,
                      std::vector<unsigned char>* bytes, std::string* origin);
+
+// What the viewer needs to choose a skin for a model in the game's data and to step through
+// the others, by the same search as FindGameDataSkin: every candidate of the search through the
+// game's view (explicitImage, a path of the file system, may be null), each found one's path a
+// name ReadNamedBytes reads (a loose file's path, or ARCHIVE:MEMBER with the archive's path),
+// and in *others every image of the model's folder in the view, in name order, named alike.
+// 0 when the view cannot be opened (the archive or the game folder is not there).
+int FindGameDataSkinChoices(const std::string& name, const Model& model,
+                            const char* explicitImage, std::vector<SkinCandidate>* candidates,
+                            std::vector<std::string>* others);

@@ -11,6 +11,8 @@
 #include <system_error>
 
 #include "app/app_state.h"
+#include "app/game_data.h"
+#include "app/viewer_archive.h"
 #include "base/regular_file.h"
 #include "base/text.h"
 #include "model/reader.h"
@@ -110,12 +112,34 @@ int UploadCandidate(const char* path, void* context, std::string* reason) {
     return upload->texture != 0;
 }
 
+// What S steps through for a model in the game's data, as ListSkinChoices makes it beside a
+// model: the candidates found and not refused, then the other images of the model's folder in
+// the game's view, each once.
+std::vector<std::string> GameSkinChoices(const std::vector<SkinCandidate>& candidates,
+                                         const std::vector<std::string>& others) {
+    std::vector<std::string> choices;
+    auto add = [&choices](const std::string& path) {
+        if (std::find(choices.begin(), choices.end(), path) == choices.end())
+            choices.push_back(path);
+    };
+    for (const SkinCandidate& c : candidates)
+        if (!c.path.empty() && c.outcome != SkinOutcome::refused) add(c.path);
+    for (const std::string& path : others) add(path);
+    return choices;
+}
+
 // The skin for the model at modelPath: the explicit image when given and usable, else the first
 // the model names or that lies beside it. An explicit image that cannot be used, or no skin at
 // all, is said on the reason line. Also fills the list S steps through.
 void ChooseModelSkin(Viewer* viewer, const char* modelPath, const char* explicitImage) {
-    std::vector<SkinCandidate> candidates = FindSkinCandidates(
-        modelPath, explicitImage, viewer->model.skins, viewer->model.header.skinCount);
+    std::vector<SkinCandidate> candidates;
+    std::vector<std::string> othersInGame;
+    const bool throughGame =
+        IsInGameData(modelPath) && FindGameDataSkinChoices(modelPath, viewer->model, explicitImage,
+                                                           &candidates, &othersInGame);
+    if (!throughGame)
+        candidates = FindSkinCandidates(modelPath, explicitImage, viewer->model.skins,
+                                        viewer->model.header.skinCount);
     UploadContext upload = {viewer, 0};
     const int used = ChooseSkin(&candidates, UploadCandidate, &upload);
     for (const SkinCandidate& c : candidates) {
@@ -126,7 +150,8 @@ void ChooseModelSkin(Viewer* viewer, const char* modelPath, const char* explicit
     if (used < 0 && viewer->reasonLine[0] == '\0')
         SetReasonText(viewer, NoSkinReason(candidates).c_str());
     ReplaceSkin(viewer, used >= 0 ? upload.texture : 0);
-    viewer->skinPaths = ListSkinChoices(candidates, viewer->modelPath.c_str());
+    viewer->skinPaths = throughGame ? GameSkinChoices(candidates, othersInGame)
+                                    : ListSkinChoices(candidates, viewer->modelPath.c_str());
     viewer->skinIndex = -1;
     if (used >= 0) {
         const auto found = std::find(viewer->skinPaths.begin(), viewer->skinPaths.end(),
@@ -152,10 +177,10 @@ void FrameModel(Viewer* viewer) {
 // Returns 1 when the model at path loaded and is now shown, framed; 0 leaves the shown one as it
 // was (the reader loads into a record of its own and hands it over only on success).
 int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) {
-    ModelReport report = {};
     Model loaded = {};
-    if (!LoadModelFromFile(path, nullptr, &loaded, &report)) {
-        SetReason(viewer, path, report.reason[0] ? report.reason : "cannot be read");
+    std::string line;
+    if (!ReadViewerModel(path, &loaded, &line)) {
+        SetReasonText(viewer, line.c_str());
         return 0;
     }
     FreeModel(&viewer->model);
@@ -172,7 +197,7 @@ int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) 
 
 void Retitle(Viewer* viewer) {
     if (viewer->platform.setTitle)
-        viewer->platform.setTitle(FileNameOfPath(viewer->modelPath.c_str()),
+        viewer->platform.setTitle(ViewerTitle(viewer->modelPath).c_str(),
                                   viewer->platform.context);
 }
 
@@ -228,7 +253,19 @@ bool IsModelFile(const char* path) {
     return read && std::memcmp(magic, "IDP2", 4) == 0;
 }
 
-// Models first, so that an image dropped with a model is the skin it is drawn with. When a
+// A dropped archive: its first model in path order. An archive that is refused or holds no
+// model leaves the shown model, and the reason line says why.
+int OpenArchiveFirstModel(Viewer* viewer, const char* archivePath) {
+    std::vector<std::string> models;
+    std::string line;
+    if (!ArchiveModels(archivePath, &models, &line)) {
+        SetReasonText(viewer, line.c_str());
+        return 0;
+    }
+    return LoadViewerModel(viewer, models.front().c_str(), nullptr);
+}
+
+// Models (and archives, each its first model) first, so that an image dropped with a model is the skin it is drawn with. When a
 // model of the drop is refused, its images are not put on the model still shown, and the
 // refusal stays on the reason line. A regular file that is neither a model nor named as an
 // image is said to be neither; other images the image library refuses in its own words.
@@ -236,6 +273,14 @@ void Drop(Viewer* viewer, const char* const* paths, int32_t count) {
     bool refused = false;
     bool opened = false;
     for (int32_t i = 0; i < count; ++i) {
+        if (IsArchiveFile(paths[i])) {
+            if (OpenArchiveFirstModel(viewer, paths[i])) {
+                opened = true;
+            } else {
+                refused = true;
+            }
+            continue;
+        }
         if (!IsModelFile(paths[i])) continue;
         if (LoadViewerModel(viewer, paths[i], nullptr)) {
             opened = true;
@@ -246,7 +291,7 @@ void Drop(Viewer* viewer, const char* const* paths, int32_t count) {
     if (opened) Retitle(viewer);
     if (refused) return;
     for (int32_t i = 0; i < count; ++i) {
-        if (IsModelFile(paths[i])) continue;
+        if (IsArchiveFile(paths[i]) || IsModelFile(paths[i])) continue;
         if (IsRegularFile(paths[i]) && !IsImageName(paths[i])) {
             std::string reason;
             const unsigned int texture = Upload(viewer, paths[i], &reason);
@@ -262,22 +307,33 @@ void Drop(Viewer* viewer, const char* const* paths, int32_t count) {
     }
 }
 
-// ] and [: the model after or before the shown one among the folder's .md2 files, in name
-// order, wrapping; one that is refused is named and the next key goes on from it.
+// The .md2 files of the folder the model at path lies in, in name order, keyed by their names.
+std::vector<SteppedModel> FolderModelsToStep(const std::string& path, std::string* key) {
+    std::vector<SteppedModel> models;
+    for (const std::string& model : FilesBeside(path, IsModelName))
+        models.push_back({FileNameOfPath(model.c_str()), model});
+    *key = FileNameOfPath(path.c_str());
+    return models;
+}
+
+// ] and [: the model after or before the shown one among the folder's .md2 files in name order,
+// or among its archive's models in path order when it came from one, wrapping; one that is
+// refused is named and the next key goes on from it.
 void StepModel(Viewer* viewer, int32_t direction) {
     if (viewer->modelPath.empty()) return;
-    const std::vector<std::string> models = FilesBeside(viewer->modelPath, IsModelName);
+    std::vector<SteppedModel> models;
+    std::string key;
+    if (IsArchiveMemberName(viewer->modelPath)) {
+        std::string line;
+        if (!ArchiveModelsToStep(viewer->modelPath, &models, &key, &line)) {
+            SetReasonText(viewer, line.c_str());
+            return;
+        }
+    } else {
+        models = FolderModelsToStep(viewer->modelPath, &key);
+    }
     if (models.empty()) return;
-    const std::string name = FileNameOfPath(viewer->modelPath.c_str());
-    const int32_t count = int32_t(models.size());
-    // The shown model's place: the first name after it (or the last before it) when it is gone.
-    int32_t place = 0;
-    while (place < count && std::string(FileNameOfPath(models[size_t(place)].c_str())) < name)
-        ++place;
-    const bool present = place < count && FileNameOfPath(models[size_t(place)].c_str()) == name;
-    int32_t index = direction > 0 ? (present ? place + 1 : place) : place - 1;
-    index = (index % count + count) % count;
-    const std::string path = models[size_t(index)];
+    const std::string path = models[SteppedIndex(models, key, direction)].path;
     if (LoadViewerModel(viewer, path.c_str(), nullptr)) {
         Retitle(viewer);
     } else {

@@ -41,7 +41,7 @@ enum class ViewerKey {
     nextSkin,           // S: the next skin that decodes
     previousSkin,       // Shift+S
     help,               // H, F1: the table of keys and mouse, toggles
-    nextModel,          // ], N: the next model of the folder, in path order
+    nextModel,          // ], N: the next model of the folder (or archive), in path order
     previousModel,      // [, P
 };
 
@@ -110,10 +110,11 @@ int32_t DragOfPointer(ViewerPointer* pointer, const ViewerInput& event, ViewerIn
 // What the viewer asks of its platform. Any function may be null: no upload gives no texture
 // (with the reason "cannot be uploaded"), the others are then not called.
 struct ViewerPlatform {
-    // The image at path as a texture; its name, or 0 with a one-line reason (size bytes).
+    // The image at path as a texture; its name, or 0 with a one-line reason (size bytes). The
+    // path of a skin in the game's data may be an archive's member, ARCHIVE:PATH.
     unsigned int (*uploadSkin)(const char* path, char* reason, size_t size, void* context);
     void (*releaseSkin)(unsigned int texture, void* context);
-    // A newly opened model's file name, for the window's title (UTF-8).
+    // A newly opened model's title (its file name, or archive:path; UTF-8).
     void (*setTitle)(const char* title, void* context);
     // Each new reason line as it is set, for a console (the reason line is drawn regardless).
     void (*report)(const char* line, void* context);
@@ -131,7 +132,7 @@ struct Viewer {
     ViewerPointer pointer;
     Playback playback;
     Model model = {};
-    std::string modelPath;               // UTF-8; empty for the model the specified start loaded
+    std::string modelPath;  // UTF-8, a path or ARCHIVE:PATH; empty for the specified start's
     unsigned int skinTexture = 0;        // the texture drawn, 0 for none
     std::vector<std::string> skinPaths;  // the skins S steps through, in order
     int32_t skinIndex = -1;              // which of them is drawn; -1 for none of them

@@ -13,6 +13,8 @@
 #include "scene/asset_path.h"
 #include "scene/overlay.h"
 #include "scene/scene.h"
+#include "source/archive.h"
+#include "source/archive_path.h"
 #include "tga/tga.h"
 
 namespace {
@@ -32,7 +34,22 @@ void InitViewerScene() {
     SetSceneState();
 }
 
+// A member of an archive (ARCHIVE:PATH, not itself a file) is read through the source layer and
+// decoded from its bytes; the reason then names the archive when the bytes cannot be had.
 unsigned int UploadSkin(const char* path, char* reason, size_t size, void*) {
+    std::string archive;
+    std::string member;
+    if (!IsPlainFile(path) && SplitArchivePath(path, &archive, &member)) {
+        std::vector<unsigned char> bytes;
+        std::string why;
+        if (!ReadNamedBytes(path, kArchiveEntryMaxBytes, &bytes, &why)) {
+            std::snprintf(reason, size, "%s", why.c_str());
+            return 0;
+        }
+        const unsigned int texture = TGA_UploadSkinMemory(bytes.data(), bytes.size());
+        if (texture == 0) std::snprintf(reason, size, "%s", TGA_LastError());
+        return texture;
+    }
     const unsigned int texture = TGA_UploadSkin(path);
     if (texture == 0) std::snprintf(reason, size, "%s", TGA_LastError());
     return texture;

@@ -7,7 +7,7 @@
 // stderr and ends with status 1, as does a failed scene start-up.
 //
 // `md2view [MODEL] [--skin IMAGE]` starts the interactive viewer (app/viewer.h) with the model's
-// file name as the title (a model opened later retitles the window); this file only turns GLFW's
+// file name (or archive:path for an archive's member) as the title (a model opened later retitles the window); this file only turns GLFW's
 // keys, pointer, wheel and drops into the viewer's inputs, and waits for events while the viewer
 // is paused. --help and --version print to stdout and end with 0; bad usage prints to
 // stderr and ends with 2.
@@ -24,6 +24,7 @@
 #include "app/frame.h"
 #include "app/view.h"
 #include "app/viewer.h"
+#include "app/viewer_archive.h"
 #include "base/program_folder.h"
 #include "base/text.h"
 #include "scene/scene.h"
@@ -203,7 +204,7 @@ int main(int argc, char** argv) {
     if (!glfwInit()) return ReportFailure("glfwInit");
 
     GLFWwindow* window =
-        CreateMainWindow(options.model ? FileNameOfPath(options.model) : "OpenGL");
+        CreateMainWindow(options.model ? ViewerTitle(options.model).c_str() : "OpenGL");
     if (!window) {
         glfwTerminate();
         return ReportFailure("glfwCreateWindow");

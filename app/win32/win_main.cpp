@@ -9,9 +9,9 @@
 //
 // The command line is read as UTF-16 (GetCommandLineW) and handed to the shared viewer as UTF-8:
 // without arguments the specified program runs; `md2view [MODEL] [--skin IMAGE]` starts the
-// interactive viewer with the model's file name as the title. --help and --version show their
-// text in a box and end with 0; bad usage shows the message and the usage in a box and ends
-// with 2 (a windowed program has no console). The window accepts dropped files (WndProc).
+// interactive viewer with the model's file name (archive:path for an archive's member) as the
+// title. --help and --version show their text in a box and end with 0; bad usage shows the
+// message and the usage in a box and ends with 2 (a windowed program has no console). The window accepts dropped files (WndProc).
 #include <windows.h>
 
 #include <shellapi.h>
@@ -24,6 +24,7 @@
 #include "app/frame.h"
 #include "app/view.h"
 #include "app/viewer.h"
+#include "app/viewer_archive.h"
 #include "app/win32/context.h"
 #include "app/win32/report.h"
 #include "app/win32/text.h"
@@ -173,7 +174,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
         ReportFailure("CreateWindowExA Failed.");
         return startupFailedStatus;
     }
-    if (options.model) SetWindowTextW(app.hWnd, Wide(FileNameOfPath(options.model)).c_str());
+    if (options.model) SetWindowTextW(app.hWnd, Wide(ViewerTitle(options.model).c_str()).c_str());
     DragAcceptFiles(app.hWnd, TRUE);
     ShowWindow(app.hWnd, SW_SHOW);
     SetForegroundWindow(app.hWnd);
