@@ -1,12 +1,13 @@
 // The viewer without OpenGL: the drags it makes of the shells' pointer events, and what it does
-// with models, skins and folders through a recording platform whose "upload" accepts a file
-// that begins with "ok". Each test runs in a temporary folder of its own; models are written
-// there by the MD2 writer.
+// with models, skins, folders and archives through a recording platform whose "upload" accepts
+// a file (or an archive's member) that begins with "ok". Each test runs in a temporary folder of
+// its own; models are written there by the MD2 writer, archives by the tests' archive writers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,8 +15,11 @@
 #include "app/app_state.h"
 #include "app/command_line.h"
 #include "app/viewer.h"
+#include "app/viewer_archive.h"
 #include "model/reader.h"
+#include "source/archive_path.h"
 #include "tests/model/fixtures.h"
+#include "tests/source/archive_bytes.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
@@ -103,12 +107,15 @@ struct Recorder {
     unsigned int nextTexture = 1;
 };
 
+// A file, or an archive's member (ARCHIVE:PATH), as the scene's upload reads them.
 unsigned int RecordUpload(const char* path, char* reason, size_t size, void* context) {
     Recorder* r = static_cast<Recorder*>(context);
     r->uploads.push_back(path);
-    std::ifstream file(path, std::ios::binary);
-    char start[2] = {};
-    if (file.read(start, 2) && std::memcmp(start, "ok", 2) == 0) return r->nextTexture++;
+    std::vector<unsigned char> bytes;
+    std::string why;
+    if (ReadNamedBytes(path, 1024, &bytes, &why) && bytes.size() >= 2 &&
+        std::memcmp(bytes.data(), "ok", 2) == 0)
+        return r->nextTexture++;
     std::snprintf(reason, size, "not an image I know");
     return 0;
 }
@@ -285,6 +292,194 @@ TEST_F(ViewerInputTest, HelpFramingAndIdle) {
     EXPECT_EQ(ViewerIsIdle(viewer_), 0) << "playing";
     Press(ViewerKey::playPause);
     EXPECT_EQ(ViewerIsIdle(viewer_), 1) << "paused";
+}
+
+// The pyramid's bytes storing the skin name, for an archive's member.
+std::string ModelStoring(const char* skin) {
+    Md2Description d = PyramidModel();
+    SkinName name{};
+    std::strncpy(name.name, skin, sizeof name.name - 1);
+    d.skins = {name};
+    const std::vector<uint8_t> bytes = WriteMd2(d);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    std::error_code error;
+    const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+    if (!folder.empty()) std::filesystem::create_directories(folder, error);
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Title(const Viewer& viewer) { return ViewerTitle(viewer.modelPath); }
+
+// A model named ARCHIVE:PATH: read from the pak, titled archive:path as given, skinned by the
+// name it stores, found in the same archive (the upload gets the member's name).
+TEST_F(ViewerInputTest, ArchiveMemberIsReadTitledAndSkinnedFromItsArchive) {
+    WriteBytes("x.pak", MakePak({{"models/a/tris.md2", ModelStoring("models/a/skin.pcx")},
+                                 {"models/a/skin.pcx", "ok"},
+                                 {"models/a/zz.tga", "ok"}}));
+    Start("x.pak:Models/A/tris.md2");
+    EXPECT_STREQ(viewer_.reasonLine, "");
+    EXPECT_EQ(Title(viewer_), "x.pak:Models/A/tris.md2") << "as given, in the archive's case";
+    EXPECT_EQ(viewer_.model.header.frameTotal, PyramidModel().frames.size());
+    EXPECT_EQ(SkinShown(), "skin.pcx");
+    ASSERT_FALSE(recorder_.uploads.empty());
+    EXPECT_EQ(recorder_.uploads.back(), "x.pak:models/a/skin.pcx");
+    // S goes on to the other image of the member's folder, and back.
+    Press(ViewerKey::nextSkin);
+    EXPECT_EQ(SkinShown(), "zz.tga");
+    EXPECT_EQ(recorder_.uploads.back(), "x.pak:models/a/zz.tga");
+    Press(ViewerKey::nextSkin);
+    EXPECT_EQ(SkinShown(), "skin.pcx");
+}
+
+// What cannot be opened names the archive and the source layer's or the reader's reason, and
+// nothing is shown.
+TEST_F(ViewerInputTest, ArchiveMemberThatCannotBeUsedSaysWhy) {
+    WriteBytes("x.pak", MakePak({{"models/a/tris.md2", "IDP2 but nothing more"}}));
+    WriteBytes("junk.pk3", "not a zip at all");
+    const struct {
+        const char* name;
+        const char* reasonStart;
+    } cases[] = {
+        {"x.pak:models/b/tris.md2", "x.pak: no entry models/b/tris.md2"},
+        {"x.pak:models/a/tris.md2", "x.pak:models/a/tris.md2: "},
+        {"absent.pak:models/a/tris.md2", "absent.pak: "},
+        {"junk.pk3:models/a/tris.md2", "junk.pk3: "},
+    };
+    for (const auto& c : cases) {
+        Viewer viewer;
+        viewer.platform = viewer_.platform;
+        ViewerOptions options;
+        options.model = c.name;
+        StartViewer(&viewer, &options);
+        const std::string reason = viewer.reasonLine;
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << c.name << ": " << reason;
+        // A start that ends in ": " is followed by the reason in the layer's own words.
+        if (std::string(c.reasonStart).back() == ' ')
+            EXPECT_GT(reason.size(), std::strlen(c.reasonStart)) << c.name << ": " << reason;
+        else
+            EXPECT_EQ(reason, c.reasonStart);
+        EXPECT_EQ(viewer.model.header.frameTotal, 0) << c.name;
+        FreeViewer(&viewer);
+    }
+}
+
+// ] and [ (N, P) step through the archive's models in path order (case folded, whatever the
+// directory's order), wrapping; a member that is refused is named and passed on from, and what
+// is not a model is left out.
+TEST_F(ViewerInputTest, NextAndPreviousModelOfTheArchive) {
+    const std::string model = ModelStoring("skin.pcx");
+    WriteBytes("x.pak", MakePak({{"models/c.MD2", model},
+                                 {"models/bad.md2", "not a model"},
+                                 {"Models/A/tris.md2", model},
+                                 {"models/readme.txt", "words"},
+                                 {"models/b/tris.md2", model}}));
+    ASSERT_FALSE(WriteFixture(".", "beside.md2", WriteMd2(PyramidModel())).empty());
+    Start("x.pak:models/b/tris.md2");
+    const struct {
+        ViewerKey key;
+        const char* title;
+        const char* reasonStart;
+    } steps[] = {
+        {ViewerKey::nextModel, "x.pak:models/b/tris.md2", "x.pak:models/bad.md2: "},
+        {ViewerKey::nextModel, "x.pak:models/c.MD2", ""},
+        {ViewerKey::nextModel, "x.pak:Models/A/tris.md2", ""},
+        {ViewerKey::nextModel, "x.pak:models/b/tris.md2", ""},
+        {ViewerKey::previousModel, "x.pak:Models/A/tris.md2", ""},
+        {ViewerKey::previousModel, "x.pak:models/c.MD2", ""},
+        {ViewerKey::previousModel, "x.pak:models/c.MD2", "x.pak:models/bad.md2: "},
+        {ViewerKey::previousModel, "x.pak:models/b/tris.md2", ""},
+    };
+    for (const auto& step : steps) {
+        Press(step.key);
+        EXPECT_EQ(recorder_.titles.empty() ? std::string("x.pak:models/b/tris.md2")
+                                           : recorder_.titles.back(),
+                  step.title);
+        EXPECT_EQ(std::string(viewer_.reasonLine).rfind(step.reasonStart, 0), 0u)
+            << viewer_.reasonLine;
+        EXPECT_EQ(viewer_.model.header.frameTotal, PyramidModel().frames.size());
+    }
+}
+
+// A dropped archive opens its first model in path order; one that is refused or holds no model
+// keeps the model shown and says why. An image dropped with an archive is its model's skin.
+TEST_F(ViewerInputTest, DroppedArchives) {
+    const std::string model = ModelStoring("none.pcx");
+    WriteBytes("models.pk3", MakeZip({{"models/z/tris.md2", model, 1},
+                                      {"models/m/tris.md2", model, 0},
+                                      {"models/m/skin.pcx", "ok", 0}}));
+    WriteBytes("empty.pak", MakePak({{"maps/base1.bsp", "a map"}}));
+    WriteBytes("broken.ZIP", "PK not really");
+    Write("painted.tga", "ok");
+    ASSERT_FALSE(WriteFixture(".", "walker.md2", WriteMd2(PyramidModel())).empty());
+    Start("walker.md2");
+    const struct {
+        std::vector<const char*> drop;
+        const char* title;  // the window's title after the drop
+        const char* reasonStart;
+        const char* skin;
+    } cases[] = {
+        {{"models.pk3"}, "models.pk3:models/m/tris.md2", "", "skin.pcx"},
+        {{"empty.pak"}, "models.pk3:models/m/tris.md2", "empty.pak: no model inside", "skin.pcx"},
+        {{"broken.ZIP"}, "models.pk3:models/m/tris.md2", "broken.ZIP: ", "skin.pcx"},
+        {{"painted.tga", "models.pk3"}, "models.pk3:models/m/tris.md2", "", "painted.tga"},
+        {{"walker.md2"}, "walker.md2", "", "none"},
+    };
+    for (const auto& c : cases) {
+        HandleViewerInput(&viewer_, DropInput(c.drop.data(), int32_t(c.drop.size())));
+        AdvanceViewer(&viewer_, 0, 1000);
+        ASSERT_FALSE(recorder_.titles.empty());
+        EXPECT_EQ(recorder_.titles.back(), c.title) << c.drop[0];
+        const std::string reason = viewer_.reasonLine;
+        EXPECT_EQ(reason.rfind(c.reasonStart, 0), 0u) << c.drop[0] << ": " << reason;
+        EXPECT_EQ(SkinShown(), c.skin) << c.drop[0];
+        EXPECT_EQ(viewer_.model.header.frameTotal, PyramidModel().frames.size());
+    }
+    // ] goes on through the dropped archive.
+    HandleViewerInput(&viewer_, DropInput(std::vector<const char*>{"models.pk3"}.data(), 1));
+    Press(ViewerKey::nextModel);
+    EXPECT_EQ(recorder_.titles.back(), "models.pk3:models/z/tris.md2");
+}
+
+// In a game folder the skin search looks through its layers: a loose file over the pak, for a
+// member of the pak and for a loose model alike; S steps through the folder's images of every
+// layer. Uploads are given names the source layer reads: a loose file's path or
+// ARCHIVE:MEMBER with the archive's path.
+TEST_F(ViewerInputTest, GameFolderSkinsComeThroughItsLayers) {
+    WriteBytes("game/pak0.pak",
+               MakePak({{"models/m/tris.md2", ModelStoring("models/m/skin.pcx")},
+                        {"models/m/skin.pcx", "refused: the loose one wins"},
+                        {"models/m/alt.pcx", "ok"},
+                        {"models/l/skin.pcx", "ok"}}));
+    WriteBytes("game/models/m/skin.pcx", "ok");
+    WriteBytes("game/models/l/tris.md2", ModelStoring("models/l/skin.pcx"));
+    auto endsWith = [](const std::string& text, const std::string& tail) {
+        return text.size() >= tail.size() &&
+               text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    Start("game/pak0.pak:models/m/tris.md2");
+    EXPECT_EQ(SkinShown(), "skin.pcx");
+    ASSERT_FALSE(recorder_.uploads.empty());
+    EXPECT_TRUE(endsWith(recorder_.uploads.back(), "game/models/m/skin.pcx"))
+        << recorder_.uploads.back();
+    Press(ViewerKey::nextSkin);
+    EXPECT_EQ(SkinShown(), "alt.pcx");
+    EXPECT_TRUE(endsWith(recorder_.uploads.back(), "game/pak0.pak:models/m/alt.pcx"))
+        << recorder_.uploads.back();
+
+    Viewer loose;
+    loose.platform = viewer_.platform;
+    ViewerOptions options;
+    options.model = "game/models/l/tris.md2";
+    StartViewer(&loose, &options);
+    AdvanceViewer(&loose, 0, 1000);
+    EXPECT_STREQ(loose.reasonLine, "");
+    EXPECT_TRUE(endsWith(recorder_.uploads.back(), "game/pak0.pak:models/l/skin.pcx"))
+        << recorder_.uploads.back();
+    EXPECT_EQ(loose.skinIndex, 0);
+    FreeViewer(&loose);
 }
 
 }  // namespace
