@@ -10,7 +10,8 @@ run side by side.
 
 The table holds the rows of fault_cases.txt (fault_table.py: missing and spoilt assets), the
 rows of input_table.py (a window manager's close, minimising, the pointer) and the cases of
-viewer_cases.py (the command line, the reason line, playback keys, the mouse camera, drops).
+viewer_cases.py (the command line, the reason line, playback keys, the mouse camera, drops,
+models inside archives).
 VIEWER is the program in the build's bin/, beside the default assets; PREFIX is the Wine prefix
 every run copies (made on first use). The shots of each scenario are kept in MD2VIEW_E2E_SHOTS
 (when set) as SCENARIO-STEP.png. Exits 0 when every check passes, 1 with the reasons when one

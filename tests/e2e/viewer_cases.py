@@ -1,4 +1,5 @@
-"""The viewers' command line, reason line, playback keys, mouse camera and drops end to end:
+"""The viewers' command line, reason line, playback keys, mouse camera, drops and models inside
+archives end to end:
 cases that drive either viewer (the Linux port natively, md2view.exe under Wine), each run on
 an X server of its own through the harness, its window read from screenshots. Each case is a
 scenario of scenarios.py and takes its steps.Scenario (`case` here); failed checks gather in
@@ -11,9 +12,11 @@ import contextlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import tempfile
 import time
+import zipfile
 
 from steps import harness, STEP_SECONDS, TestFailure, wait_until
 from harness import md2
@@ -579,6 +582,103 @@ def case_idle(case):
             end_with_escape(display, window, program)
 
 
+# Cases of the game's data: models inside a .pak or a .pk3.
+
+def pak(members):
+    """A pak: "PACK", the directory's offset and length, the members' bytes, then the directory
+    of 64-byte entries (a 56-byte name, the offset and the length)."""
+    data = b""
+    directory = b""
+    for name, content in members:
+        directory += (name.encode().ljust(56, b"\0") +
+                      struct.pack("<2i", 12 + len(data), len(content)))
+        data += content
+    return b"PACK" + struct.pack("<2i", 12 + len(data), len(directory)) + data + directory
+
+
+def archive_members(case):
+    """Two models of the sample, each storing its own skin's name, and the skins (the sample's
+    skin as a TGA and as a PCX), in a directory order that is not the path order."""
+    with open(os.path.join(case.bin, "tris.md2"), "rb") as f:
+        sample = f.read()
+    with open(os.path.join(case.bin, "base.tga"), "rb") as f:
+        tga = f.read()
+    return [("models/b/tris.md2", md2.with_skin_name(sample, "models/b/skin.tga")),
+            ("models/b/skin.tga", tga),
+            ("models/a/tris.md2", md2.with_skin_name(sample, "models/a/skin.tga")),
+            ("models/a/skin.tga", tga)]
+
+
+def write_pk3(path, members):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, content in members:
+            archive.writestr(name, content)
+
+
+def wait_for_title(display, window, title):
+    wait_until(f"the title {title}", lambda: harness.window_title(display, window) == title,
+               timeout=STEP_SECONDS, interval=0.2)
+
+
+def textured_member(case, display, window, step):
+    """The member drawn textured, playing, no reason line. The skin can only be the archive's:
+    the folder holds nothing else (the status line's end is not read: the framed model reaches
+    behind it)."""
+    shot = settled(case, display, window, step,
+                   lambda s, t: drawing(s, t) and status_of(t) and t[0] == "",
+                   "the status line and no reason line")
+    faults = harness.model_faults(shot, "textured")
+    case.checks(not faults, f"{step}: not textured: {faults}")
+    return shot
+
+
+def case_archive_member(case):
+    """A model named pak:path on the command line: titled so, drawn textured with the skin
+    the member names from the same pak; ] opens the next model of the pak in path order."""
+    with tempfile.TemporaryDirectory() as root:
+        with open(os.path.join(root, "x.pak"), "wb") as f:
+            f.write(pak(archive_members(case)))
+        with started(case, ["x.pak:models/a/tris.md2"], cwd=root,
+                     title=re.escape("x.pak:models/a/tris.md2")) as (display, program, window):
+            textured_member(case, display, window, "a")
+            step_keys(display, window, "bracketright")
+            wait_for_title(display, window, "x.pak:models/b/tris.md2")
+            textured_member(case, display, window, "b")
+            step_keys(display, window, "bracketright")
+            wait_for_title(display, window, "x.pak:models/a/tris.md2")
+            end_with_escape(display, window, program)
+
+
+def case_archive_drop(case):
+    """A .pk3 dropped on the running viewer: on Linux its first model in path order opens,
+    titled pk3:path and textured, and ] goes on to the next; the Windows build reads no zip
+    archives, so there the drop is refused with that reason and the sample stays."""
+    with tempfile.TemporaryDirectory() as root:
+        archive = os.path.join(root, "x.pk3")
+        write_pk3(archive, archive_members(case))
+        with started(case) as (display, program, window):
+            start = settled(case, display, window, "start", drawing, "the two lines")
+            drop(case, display, window, [archive])
+            if case.windows:
+                refused = settled(case, display, window, "refused",
+                                  lambda s, t: t[0].startswith("x.pk3: "),
+                                  "the reason line naming x.pk3")
+                reason = lines(case, refused)[0]
+                case.checks("zip archives are not supported" in reason, f"reason {reason!r}")
+                case.checks(same_picture(refused, start), "the sample did not stay")
+                case.checks(harness.window_title(display, window) == "OpenGL",
+                            "the title changed")
+                time.sleep(1)
+                case.checks(harness.running(program), "the viewer ended")
+            else:
+                wait_for_title(display, window, "x.pk3:models/a/tris.md2")
+                textured_member(case, display, window, "a")
+                step_keys(display, window, "bracketright")
+                wait_for_title(display, window, "x.pk3:models/b/tris.md2")
+                textured_member(case, display, window, "b")
+            end_with_escape(display, window, program)
+
+
 CASES = {
     "default-elsewhere": case_default_elsewhere,
     "model-path": case_model_path,
@@ -593,6 +693,8 @@ CASES = {
     "retitle": case_retitle,
     "idle": case_idle,
     "held-key": case_held_key,
+    "archive-member": case_archive_member,
+    "archive-drop": case_archive_drop,
 }
 
 # Cases only the Linux port runs: the CPU time of a paused viewer is read from /proc, and under

@@ -4,10 +4,12 @@ display). Exits with the viewer's status, or 1 with the reason when a step fails
 
     python3 -m harness.show VIEWER SHOT.png [--seconds N] [--wine-template PREFIX] [-- ARG...]
 
-With a model among the viewer's arguments the window is titled with the model's file name.
+With a model among the viewer's arguments the window is titled with the model's file name
+(archive:path for a member of an archive).
 """
 import argparse
 import os
+import re
 import subprocess
 import sys
 
@@ -15,8 +17,22 @@ from . import TestFailure, press_escape, save_picture, screenshot, viewer_run
 from .program import sleep_while_running
 
 
+def model_title(model):
+    """The title the viewer gives a model: its file name, or for an archive's member
+    (ARCHIVE:PATH, ARCHIVE the text before the first colon after which it ends in .pak, .pk3 or
+    .zip, and no file of that whole name) the archive's file name, a colon and the member."""
+    if not os.path.isfile(model):
+        at = model.find(":")
+        while at >= 0:
+            if model[:at].lower().endswith((".pak", ".pk3", ".zip")) and at + 1 < len(model):
+                return os.path.basename(model[:at]) + model[at:]
+            at = model.find(":", at + 1)
+    return os.path.basename(model)
+
+
 def window_title_for(arguments):
-    """The viewer's title: the model's file name when one is given, else "OpenGL"."""
+    """The viewer's title, as a pattern for find_window: the model's (model_title) when one is
+    given, else "OpenGL"."""
     skip = False
     for argument in arguments:
         if skip:
@@ -24,7 +40,7 @@ def window_title_for(arguments):
         elif argument == "--skin":
             skip = True
         elif not argument.startswith("--"):
-            return os.path.basename(argument)
+            return re.escape(model_title(argument))
     return "OpenGL"
 
 
