@@ -9,7 +9,8 @@ namespace {
 
 const char* const usage =
     "usage: md2view [MODEL] [--skin IMAGE]\n"
-    "  MODEL         an MD2 file to show (default: tris.md2 with base.tga)\n"
+    "  MODEL         an MD2 file to show (default: tris.md2 with base.tga),\n"
+    "                or ARCHIVE:PATH, a model inside a .pak, .pk3 or .zip\n"
     "  --skin IMAGE  the skin image to draw the model with\n"
     "  --help        show this text\n"
     "  --version     show the version\n";
@@ -25,14 +26,16 @@ const char* const controls =
     "  R             back to the fixed view\n"
     "  W             wireframe on / off\n"
     "  S, Shift+S    the next / previous skin\n"
-    "  ], [          the next / previous model of the folder (also N, P)\n"
+    "  ], [          the next / previous model of the folder or archive\n"
+    "                (also N, P)\n"
     "  H, F1         this table on / off\n"
     "  Escape        quit\n"
     "mouse:\n"
     "  left drag     turn the model\n"
     "  right drag    move it (also the middle button)\n"
     "  wheel         nearer / farther\n"
-    "  drop a file   open a model, or put an image on it as its skin\n";
+    "  drop a file   open a model (an archive: its first model), or put an\n"
+    "                image on it as its skin\n";
 
 const char* const versionLine = "md2view " MD2VIEW_VERSION "\n";
 
