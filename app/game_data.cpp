@@ -134,8 +134,8 @@ int FindGameDataSkin(const std::string& name, const Model& model,
     return chosen >= 0;
 }
 
-int FindGameDataSkinChoices(const std::string& name, const Model& model,
-                            const char* explicitImage, std::vector<SkinCandidate>* candidates,
+int FindGameDataSkinChoices(const std::string& name, const Model& model, const char* explicitImage,
+                            std::vector<SkinCandidate>* candidates,
                             std::vector<std::string>* others) {
     GameFileSystem view;
     std::string cleaned;
@@ -151,7 +151,8 @@ int FindGameDataSkinChoices(const std::string& name, const Model& model,
     }
     others->clear();
     const size_t slash = cleaned.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : cleaned.substr(0, slash);
+    const std::string folder =
+        slash == std::string::npos ? std::string() : cleaned.substr(0, slash);
     for (const std::string& entry : ListGameFolder(&view, folder)) {
         const std::string inView = folder.empty() ? entry : folder + "/" + entry;
         GameFile file;

@@ -265,10 +265,11 @@ int OpenArchiveFirstModel(Viewer* viewer, const char* archivePath) {
     return LoadViewerModel(viewer, models.front().c_str(), nullptr);
 }
 
-// Models (and archives, each its first model) first, so that an image dropped with a model is the skin it is drawn with. When a
-// model of the drop is refused, its images are not put on the model still shown, and the
-// refusal stays on the reason line. A regular file that is neither a model nor named as an
-// image is said to be neither; other images the image library refuses in its own words.
+// Models (and archives, each its first model) first, so that an image dropped with a model is
+// the skin it is drawn with. When a model of the drop is refused, its images are not put on the
+// model still shown, and the refusal stays on the reason line. A regular file that is neither a
+// model nor named as an image is said to be neither; other images the image library refuses in
+// its own words.
 void Drop(Viewer* viewer, const char* const* paths, int32_t count) {
     bool refused = false;
     bool opened = false;

@@ -27,8 +27,8 @@ int ReadMemberBytes(const std::string& archivePath, const std::string& member,
     if (index < 0) {
         *line = ArchiveLabel(archivePath) + ": no entry " + member;
     } else if (!(read = ReadArchiveEntry(&archive, index, bytes, &reason))) {
-        *line = ArchiveLabel(archivePath) + ":" + archive.entries[size_t(index)].name + ": " +
-                reason;
+        *line =
+            ArchiveLabel(archivePath) + ":" + archive.entries[size_t(index)].name + ": " + reason;
     }
     CloseArchive(&archive);
     return read;
@@ -61,9 +61,7 @@ int ReadViewerModel(const std::string& path, Model* model, std::string* line) {
     return loaded;
 }
 
-int IsArchiveFile(const char* path) {
-    return HasArchiveExtension(path) && IsPlainFile(path);
-}
+int IsArchiveFile(const char* path) { return HasArchiveExtension(path) && IsPlainFile(path); }
 
 int ArchiveModels(const std::string& archivePath, std::vector<std::string>* models,
                   std::string* line) {

@@ -25,7 +25,8 @@ const int reasonLineY = 48;
 void InitViewerScene();
 
 // Uploads the image at path (a file, or ARCHIVE:PATH for a member of an archive) as a texture;
-// returns its name, or 0 with a one-line reason in reason (size bytes). The context is not used: these two are ViewerPlatform's functions.
+// returns its name, or 0 with a one-line reason in reason (size bytes). The context is not
+// used: these two are ViewerPlatform's functions.
 unsigned int UploadSkin(const char* path, char* reason, size_t size, void* context);
 
 // Releases a texture that UploadSkin made.

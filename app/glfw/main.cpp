@@ -7,9 +7,9 @@
 // stderr and ends with status 1, as does a failed scene start-up.
 //
 // `md2view [MODEL] [--skin IMAGE]` starts the interactive viewer (app/viewer.h) with the model's
-// file name (or archive:path for an archive's member) as the title (a model opened later retitles the window); this file only turns GLFW's
-// keys, pointer, wheel and drops into the viewer's inputs, and waits for events while the viewer
-// is paused. --help and --version print to stdout and end with 0; bad usage prints to
+// file name (or archive:path for an archive's member) as the title (a model opened later
+// retitles the window); this file only turns GLFW's keys, pointer, wheel and drops into the
+// viewer's inputs, and waits for events while the viewer is paused. --help and --version print to stdout and end with 0; bad usage prints to
 // stderr and ends with 2.
 #include <climits>
 #include <cstdio>

@@ -11,7 +11,8 @@
 // without arguments the specified program runs; `md2view [MODEL] [--skin IMAGE]` starts the
 // interactive viewer with the model's file name (archive:path for an archive's member) as the
 // title. --help and --version show their text in a box and end with 0; bad usage shows the
-// message and the usage in a box and ends with 2 (a windowed program has no console). The window accepts dropped files (WndProc).
+// message and the usage in a box and ends with 2 (a windowed program has no console). The
+// window accepts dropped files (WndProc).
 #include <windows.h>
 
 #include <shellapi.h>

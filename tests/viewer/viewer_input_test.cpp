@@ -448,11 +448,10 @@ TEST_F(ViewerInputTest, DroppedArchives) {
 // layer. Uploads are given names the source layer reads: a loose file's path or
 // ARCHIVE:MEMBER with the archive's path.
 TEST_F(ViewerInputTest, GameFolderSkinsComeThroughItsLayers) {
-    WriteBytes("game/pak0.pak",
-               MakePak({{"models/m/tris.md2", ModelStoring("models/m/skin.pcx")},
-                        {"models/m/skin.pcx", "refused: the loose one wins"},
-                        {"models/m/alt.pcx", "ok"},
-                        {"models/l/skin.pcx", "ok"}}));
+    WriteBytes("game/pak0.pak", MakePak({{"models/m/tris.md2", ModelStoring("models/m/skin.pcx")},
+                                         {"models/m/skin.pcx", "refused: the loose one wins"},
+                                         {"models/m/alt.pcx", "ok"},
+                                         {"models/l/skin.pcx", "ok"}}));
     WriteBytes("game/models/m/skin.pcx", "ok");
     WriteBytes("game/models/l/tris.md2", ModelStoring("models/l/skin.pcx"));
     auto endsWith = [](const std::string& text, const std::string& tail) {
