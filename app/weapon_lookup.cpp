@@ -73,8 +73,9 @@ void OpenMemberView(BodyPlace* place) {
     std::error_code ec;
     const std::string folder =
         fs::absolute(fs::u8path(place->archive), ec).parent_path().u8string();
-    place->hasView = (LooksLikeGameFolder(folder) && OpenGameFolder(folder, &place->view, &reason)) ||
-                     OpenLoneArchive(place->archive, &place->view, &reason);
+    place->hasView =
+        (LooksLikeGameFolder(folder) && OpenGameFolder(folder, &place->view, &reason)) ||
+        OpenLoneArchive(place->archive, &place->view, &reason);
     place->viewFolder = WithoutSlash(place->member);
 }
 
@@ -85,7 +86,8 @@ void OpenLooseView(const std::string& bodyName, BodyPlace* place) {
     if (!FindGameRoot(bodyName, &root) || !OpenGameFolder(root, &place->view, &reason)) return;
     place->hasView = 1;
     std::error_code ec;
-    const fs::path folder = fs::absolute(fs::u8path(bodyName), ec).lexically_normal().parent_path();
+    const fs::path folder =
+        fs::absolute(fs::u8path(bodyName), ec).lexically_normal().parent_path();
     std::string relative = folder.lexically_relative(fs::u8path(root)).generic_u8string();
     place->viewFolder = relative == "." ? "" : relative;
 }

@@ -8,7 +8,8 @@ const ModelVertex* CompanionPoseVertices(const Model* companion, const Pose& pos
     if (!companion || !companion->frames) return nullptr;
     const int32_t frames = companion->header.frameTotal;
     if (pose.frameFrom < 0 || pose.frameFrom >= frames) return nullptr;
-    if (pose.frameTo < 0 || pose.frameTo >= frames) return companion->frames[pose.frameFrom].vertices;
+    if (pose.frameTo < 0 || pose.frameTo >= frames)
+        return companion->frames[pose.frameFrom].vertices;
     return PoseVertices(companion, pose, scratch);
 }
 

@@ -143,11 +143,8 @@ TEST_F(ViewerWeaponTest, VStepsThroughTheWeaponsThenNone) {
     Write("players/male/w_notes.txt", "not a model");
     Start("players/male/tris.md2");
     const char* const shown[] = {
-        "weapon weapon.md2",
-        "weapon W_Blaster.md2",
-        "weapon w_railgun.md2 (1 frame, the body 4)",
-        "weapon none",
-        "weapon weapon.md2",
+        "weapon weapon.md2", "weapon W_Blaster.md2", "weapon w_railgun.md2 (1 frame, the body 4)",
+        "weapon none",       "weapon weapon.md2",
     };
     for (size_t i = 0; i < sizeof shown / sizeof shown[0]; ++i) {
         if (i > 0) Press(ViewerKey::nextWeapon);
