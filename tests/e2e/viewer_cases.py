@@ -636,6 +636,5 @@ CASES = {
 }
 
 # Cases only the Linux port runs: the CPU time of a paused viewer is read from /proc, and under
-# Wine that is the time of Wine's own process; the player's weapons are shown on the Linux port
-# (the Windows build shares the portable code, which the viewer's unit tests cover).
-LINUX_ONLY = {"idle", "player-weapon"}
+# Wine that is the time of Wine's own process.
+LINUX_ONLY = {"idle"}
