@@ -28,6 +28,7 @@ const char* const controls =
     "  S, Shift+S    the next / previous skin\n"
     "  ], [          the next / previous model of the folder or archive\n"
     "                (also N, P)\n"
+    "  V             a player's weapons: the hand-held one, each w_*.md2, none\n"
     "  H, F1         this table on / off\n"
     "  Escape        quit\n"
     "mouse:\n"

@@ -18,6 +18,7 @@
 #include "model/reader.h"
 #include "model/skin_search.h"
 #include "scene/asset_path.h"
+#include "scene/figure.h"
 #include "scene/fit.h"
 
 namespace {
@@ -168,9 +169,10 @@ void FrameModel(Viewer* viewer) {
     ViewerCamera& camera = viewer->camera;
     double modelToEye[9];
     TurnedView(camera.yaw, camera.pitch, modelToEye);
-    const ModelFit fit = animation ? FitAnimation(&viewer->model, *animation, modelToEye,
-                                                  viewer->width, viewer->height)
-                                   : ModelFit{{0, 0, 0}, 1.0, 1.0};
+    const ModelFit fit =
+        animation ? FitFigureAnimation(&viewer->model, ViewerWeaponModel(*viewer), *animation,
+                                       modelToEye, viewer->width, viewer->height)
+                  : ModelFit{{0, 0, 0}, 1.0, 1.0};
     camera = CameraOfFit(fit, camera.yaw, camera.pitch);
 }
 
@@ -188,6 +190,7 @@ int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) 
     ClearReason(viewer);
     viewer->modelPath = path;
     ChooseModelSkin(viewer, path, explicitSkin);
+    OpenViewerWeapons(viewer, report.prepared ? report.preparation.scaleFactor : 1.0);
     TakeModel(viewer);
     viewer->camera = ViewerCamera{};
     FrameModel(viewer);
@@ -417,6 +420,7 @@ void PressKey(Viewer* viewer, ViewerKey key) {
     case ViewerKey::help: viewer->showHelp = !viewer->showHelp; break;
     case ViewerKey::nextModel: StepModel(viewer, 1); break;
     case ViewerKey::previousModel: StepModel(viewer, -1); break;
+    case ViewerKey::nextWeapon: StepViewerWeapon(viewer); break;
     }
 }
 
@@ -455,6 +459,9 @@ void WriteStatusLine(Viewer* viewer) {
                                                   : "none";
     std::snprintf(line, size, "%s  %d/%d  %s  %g fps%s  skin %s", animation->name,
                   pose.keyframe + 1, animation->frameCount, frameName, playback.rate, state, skin);
+    const std::string weapon = ViewerWeaponStatus(*viewer);
+    const size_t used = std::strlen(line);
+    std::snprintf(line + used, size - used, "%s", weapon.c_str());
 }
 
 }  // namespace
@@ -516,6 +523,7 @@ void AdvanceViewer(Viewer* viewer, int64_t reading, int64_t frequency) {
     } else {
         viewer->vertices = nullptr;
     }
+    PoseViewerWeapon(viewer);
     WriteStatusLine(viewer);
 }
 
@@ -527,10 +535,13 @@ ViewerDrawing DrawingOfViewer(const Viewer& viewer) {
     return ViewerDrawing{&viewer.model,     viewer.skinTexture,
                          viewer.vertices,   viewer.camera,
                          viewer.wireframe,  viewer.statusLine,
-                         viewer.reasonLine, viewer.showHelp ? ViewerControls() : nullptr};
+                         viewer.reasonLine, viewer.showHelp ? ViewerControls() : nullptr,
+                         FigurePart{ViewerWeaponModel(viewer), viewer.weapons.texture,
+                                    viewer.weapons.vertices}};
 }
 
 void FreeViewer(Viewer* viewer) {
+    FreeViewerWeapons(viewer);
     FreePoseScratch(&viewer->scratch);
     ReplaceSkin(viewer, 0);
     FreeModel(&viewer->model);

@@ -21,6 +21,7 @@
 
 #include "app/command_line.h"
 #include "app/playback.h"
+#include "app/viewer_weapon.h"
 #include "model/model.h"
 #include "model/pose.h"
 #include "scene/camera.h"
@@ -43,6 +44,7 @@ enum class ViewerKey {
     help,               // H, F1: the table of keys and mouse, toggles
     nextModel,          // ], N: the next model of the folder (or archive), in path order
     previousModel,      // [, P
+    nextWeapon,         // V: a player's next weapon, then none (app/viewer_weapon.h)
 };
 
 enum class ViewerInputKind {
@@ -119,10 +121,13 @@ struct ViewerPlatform {
     // Each new reason line as it is set, for a console (the reason line is drawn regardless).
     void (*report)(const char* line, void* context);
     void* context;
+    // As uploadSkin, for an image's bytes in memory (a skin inside an archive); may be null.
+    unsigned int (*uploadSkinBytes)(const unsigned char* bytes, size_t count, char* reason,
+                                    size_t size, void* context);
 };
 
 struct Viewer {
-    ViewerPlatform platform = {nullptr, nullptr, nullptr, nullptr, nullptr};
+    ViewerPlatform platform = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
     int32_t active = 0;
     int32_t wireframe = 0;
     int32_t showHelp = 0;
@@ -139,6 +144,7 @@ struct Viewer {
     PoseScratch scratch = {nullptr, 0};
     Pose pose = {0, 0, 0.0, 0};
     const ModelVertex* vertices = nullptr;  // the pose to draw; null draws nothing
+    ViewerWeapons weapons;                  // a player's weapons, drawn with the body
     char statusLine[256] = {};              // "run  3/6  run3  10 fps  skin base.tga"
     char reasonLine[1024] = {};             // the file that could not be used, and why
 };

@@ -55,6 +55,13 @@ unsigned int UploadSkin(const char* path, char* reason, size_t size, void*) {
     return texture;
 }
 
+unsigned int UploadSkinBytes(const unsigned char* bytes, size_t count, char* reason, size_t size,
+                             void*) {
+    const unsigned int texture = TGA_UploadSkinMemory(bytes, count);
+    if (texture == 0) std::snprintf(reason, size, "%s", TGA_LastError());
+    return texture;
+}
+
 void ReleaseTexture(unsigned int texture, void*) { glDeleteTextures(1, &texture); }
 
 std::vector<std::string> WrapText(const char* text, size_t columns) {
@@ -80,7 +87,8 @@ std::vector<std::string> WrapText(const char* text, size_t columns) {
 void DrawViewerScene(const ViewerDrawing& viewer, const AppState& state) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (viewer.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    DrawModelUnderCamera(viewer.model, viewer.texture, viewer.vertices, viewer.camera);
+    DrawFigureUnderCamera(FigurePart{viewer.model, viewer.texture, viewer.vertices},
+                          viewer.companion, viewer.camera);
     if (viewer.wireframe) glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 
     BeginOverlay(state.width, state.height);

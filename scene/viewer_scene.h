@@ -14,6 +14,7 @@
 #include "app/app_state.h"
 #include "model/model.h"
 #include "scene/camera.h"
+#include "scene/figure.h"
 
 // Text rows, in pixels from the bottom of the window: the scene's own two lines take 0 and 16.
 const int statusLineY = 32;
@@ -28,6 +29,10 @@ void InitViewerScene();
 // returns its name, or 0 with a one-line reason in reason (size bytes). The context is not
 // used: these two are ViewerPlatform's functions.
 unsigned int UploadSkin(const char* path, char* reason, size_t size, void* context);
+
+// As UploadSkin, for an image's bytes in memory (ViewerPlatform's uploadSkinBytes).
+unsigned int UploadSkinBytes(const unsigned char* bytes, size_t count, char* reason, size_t size,
+                             void* context);
 
 // Releases a texture that UploadSkin made.
 void ReleaseTexture(unsigned int texture, void* context);
@@ -46,6 +51,7 @@ struct ViewerDrawing {
     const char* statusLine;
     const char* reasonLine;  // empty for none
     const char* helpText;    // null while the table of keys is not shown
+    FigurePart companion;    // a player's weapon drawn with the model; its model null for none
 };
 
 // One frame of the viewer.

@@ -95,6 +95,7 @@ int TranslateKey(int key, int mods, ViewerKey* viewerKey) {
         {GLFW_KEY_N, ViewerKey::nextModel},
         {GLFW_KEY_LEFT_BRACKET, ViewerKey::previousModel},
         {GLFW_KEY_P, ViewerKey::previousModel},
+        {GLFW_KEY_V, ViewerKey::nextWeapon},
     };
     for (const Entry& e : table) {
         if (e.key == key) {
@@ -223,7 +224,8 @@ int main(int argc, char** argv) {
     glfwMakeContextCurrent(window);
     // The specified program never waits; the viewer swaps with the display's refresh.
     glfwSwapInterval(withArguments ? 1 : 0);
-    viewer.platform = ViewerPlatform{UploadSkin, ReleaseTexture, SetTitle, ReportReason, window};
+    viewer.platform = ViewerPlatform{UploadSkin, ReleaseTexture, SetTitle, ReportReason, window,
+                                     UploadSkinBytes};
     int width = 0;
     int height = 0;
     glfwGetFramebufferSize(window, &width, &height);

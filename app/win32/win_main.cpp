@@ -163,7 +163,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int) {
     const bool withArguments = argv.size() > 1;
     StoreProgramFolder();
     Viewer viewer;  // the interactive viewer's record, for the whole run
-    viewer.platform = ViewerPlatform{UploadSkin, ReleaseTexture, SetTitle, nullptr, nullptr};
+    viewer.platform =
+        ViewerPlatform{UploadSkin, ReleaseTexture, SetTitle, nullptr, nullptr, UploadSkinBytes};
     SetWindowViewer(&viewer);
 
     if (RegisterWindowClass(instance) == 0) {

@@ -71,6 +71,7 @@ int TranslateKey(WPARAM virtualKey, ViewerKey* viewerKey) {
         {'N', ViewerKey::nextModel},
         {VK_OEM_4, ViewerKey::previousModel},
         {'P', ViewerKey::previousModel},
+        {'V', ViewerKey::nextWeapon},
     };
     for (const Entry& e : table) {
         if (e.virtualKey == virtualKey) {

@@ -14,6 +14,7 @@ import re
 import shutil
 import struct
 import subprocess
+import sys
 import tempfile
 import time
 import zipfile
@@ -679,6 +680,44 @@ def case_archive_drop(case):
             end_with_escape(display, window, program)
 
 
+def generated_player(root):
+    """md2render's generated player (tests/tools/md2render/player.py: body red, weapon green)
+    written below root; its tris.md2's path."""
+    here = os.path.dirname(os.path.abspath(__file__))
+    sys.path.insert(0, os.path.join(here, "..", "tools", "md2render"))
+    import player
+    return player.write_player(os.path.join(root, "game"))
+
+
+def green_pixels(picture):
+    """Pixels of the weapon's green skin: green well above red (the body is red)."""
+    p = picture.rgb
+    return sum(1 for i in range(0, len(p), 3) if p[i + 1] > 40 and p[i + 1] > 2 * p[i])
+
+
+def case_player_weapon(case):
+    """A player's body tris.md2 opens with the weapon.md2 beside it, drawn in its own green
+    skin; V steps to the folder's next weapon, here none (the folder has no w_*.md2), and the
+    weapon is gone; V again brings it back."""
+    with tempfile.TemporaryDirectory() as root:
+        body = generated_player(root)
+        with started(case, [body], cwd=root, title="tris.md2") as (display, program, window):
+            shot = settled(case, display, window, "start",
+                           lambda s, t: drawing(s, t) and green_pixels(model_area(s)) > 300,
+                           "the weapon's green pixels beside the body")
+            case.checks(harness.coloured_pixels(model_area(shot), 8) > green_pixels(shot),
+                        "only the weapon is drawn")
+            step_keys(display, window, "v")
+            none = settled(case, display, window, "none",
+                           lambda s, t: green_pixels(model_area(s)) == 0, "no weapon after V")
+            text = lines(case, none)
+            case.checks(text[1].endswith("weapon none"), f"the status line reads {text[1]!r}")
+            step_keys(display, window, "v")
+            settled(case, display, window, "again",
+                    lambda s, t: green_pixels(model_area(s)) > 300, "the weapon after V again")
+            end_with_escape(display, window, program)
+
+
 CASES = {
     "default-elsewhere": case_default_elsewhere,
     "model-path": case_model_path,
@@ -695,6 +734,7 @@ CASES = {
     "held-key": case_held_key,
     "archive-member": case_archive_member,
     "archive-drop": case_archive_drop,
+    "player-weapon": case_player_weapon,
 }
 
 # Cases only the Linux port runs: the CPU time of a paused viewer is read from /proc, and under

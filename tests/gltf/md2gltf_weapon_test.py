@@ -4,7 +4,8 @@ weapon.md2 beside a tris.md2, or --weapon FILE, or none), its vertices where its
 in the file's and in the viewer's units, its channel in every animation (holding its last frame
 when it has fewer than the body), and the failures: a named weapon that cannot be read refuses
 the run, a default one that cannot be read is left out with a message; and a player inside a
-pak, whose weapon is found beside its tris.md2 in the same archive.
+pak, whose weapon is found beside its tris.md2 in the same archive, and bodies whose weapon lies
+only in another layer of their game folder (a pak under a loose body, pak0.pak under pak1.pak).
 
 usage: md2gltf_weapon_test.py [--runner PROGRAM] MD2GLTF WORK_FOLDER"""
 import json
@@ -231,6 +232,41 @@ def check_in_archive(command, game, work):
           "in an archive: the weapon's frame 2 is not at its box")
 
 
+def check_through_layers(command, game, work):
+    """A body whose weapon lies in another layer of its game folder: a loose body with its weapon
+    only in pak0.pak, and a body inside pak1.pak with its weapon only in pak0.pak; each takes the
+    weapon, with its own skin, through the game folder's layers."""
+    male = os.path.join(game, "players", "male")
+    member = lambda n: ("players/male/" + n, open(os.path.join(male, n), "rb").read())
+    cases = [
+        # (what, loose files, pak0.pak's files, pak1.pak's files, the body's name)
+        ("a loose body", ["tris.md2", "body.tga"], ["weapon.md2", "weapon.tga"], [],
+         "players/male/tris.md2"),
+        ("a body in pak1.pak", [], ["weapon.md2", "weapon.tga"], ["tris.md2", "body.tga"],
+         "pak1.pak:players/male/tris.md2"),
+    ]
+    for number, (what, loose, pak0, pak1, body) in enumerate(cases):
+        root = os.path.join(work, f"layers{number}")
+        os.makedirs(os.path.join(root, "players", "male"), exist_ok=True)
+        for name in loose:
+            shutil.copy(os.path.join(male, name), os.path.join(root, "players", "male", name))
+        for pak_name, names in (("pak0.pak", pak0), ("pak1.pak", pak1)):
+            if names:
+                with open(os.path.join(root, pak_name), "wb") as f:
+                    f.write(pak([member(n) for n in names]))
+        out = os.path.join(work, f"layers{number}.glb")
+        status, err = run(command, [os.path.join(root, body), "-o", out])
+        if not check(status == 0 and err == "", f"{what}: status {status}, {err!r}"):
+            continue
+        document, binary = read_glb(out)
+        check(len(document["meshes"]) == 2 and len(document.get("images", [])) == 2,
+              f"{what}: {len(document['meshes'])} meshes, "
+              f"{len(document.get('images', []))} images")
+        wanted = [turned(c) for c in make_player.box_corners(*make_player.weapon_box(2))]
+        check(same_places(frame_positions(document, binary, 1, 2), wanted, 1e-4),
+              f"{what}: the weapon's frame 2 is not at its box")
+
+
 def main():
     args = sys.argv[1:]
     runner = []
@@ -248,6 +284,7 @@ def main():
     check_fewer_frames(command, game, work)
     check_choices_and_failures(command, game, work)
     check_in_archive(command, game, work)
+    check_through_layers(command, game, work)
     for failure in failures:
         print("FAIL", failure)
     print(f"{len(failures)} failures" if failures else "md2gltf weapon: all checks passed")

@@ -411,6 +411,8 @@ ViewerDrawing DrawingOfViewer(const Viewer&) { return ViewerDrawing{}; }
 
 unsigned int UploadSkin(const char*, char*, size_t, void*) { return 0; }
 
+unsigned int UploadSkinBytes(const unsigned char*, size_t, char*, size_t, void*) { return 0; }
+
 void ReleaseTexture(unsigned int, void*) {}
 
 void HandleViewerInput(Viewer*, const ViewerInput& input) {

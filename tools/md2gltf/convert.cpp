@@ -21,6 +21,7 @@
 #include "source/archive_path.h"
 #include "tga/image_decode.h"
 #include "app/game_data.h"
+#include "app/weapon_lookup.h"
 #include "tools/md2gltf/gltf_export.h"
 #include "tools/md2gltf/gltf_geometry.h"
 
@@ -72,11 +73,7 @@ int LoadInUnits(const ConvertRequest& request, Model* model, double* scale, std:
 int LoadWeaponModel(const std::string& path, double bodyScale, Model* weapon,
                     std::string* message) {
     ModelReport report{};
-    const ModelLoadOptions readOnly{1};
-    const int loaded = IsArchiveMemberName(path)
-                           ? LoadArchiveMemberModel(path, 0, weapon, &report)
-                           : LoadModelFromFile(path.c_str(), &readOnly, weapon, &report);
-    if (!loaded) {
+    if (!LoadNamedModel(path, 0, weapon, &report)) {
         *message = TerminalText(path) + ": " + report.reason;
         return 0;
     }
@@ -95,7 +92,7 @@ int LoadRequestedWeapon(const ConvertRequest& request, const Model& body, double
     *loaded = false;
     if (request.noWeapon) return 1;
     const bool given = !request.weaponPath.empty();
-    *path = given ? request.weaponPath : DefaultWeaponPath(request.modelPath);
+    *path = given ? request.weaponPath : DefaultWeaponName(request.modelPath);
     if (path->empty()) return 1;
     std::string why;
     if (!LoadWeaponModel(*path, bodyScale, weapon, &why)) {
@@ -298,30 +295,6 @@ int BuildAndWrite(const ConvertRequest& request, const Model& model, const GltfS
 bool IsBinaryGltfPath(const std::string& path) { return EndsWithNoCase(path, ".glb"); }
 bool IsGltfPath(const std::string& path) {
     return EndsWithNoCase(path, ".glb") || EndsWithNoCase(path, ".gltf");
-}
-
-std::string DefaultWeaponPath(const std::string& modelPath) {
-    std::string archive, member;
-    const bool inArchive =
-        IsArchiveMemberName(modelPath) && SplitArchivePath(modelPath, &archive, &member);
-    const std::string& inside = inArchive ? member : modelPath;
-    const size_t slash = inside.find_last_of(
-#ifdef _WIN32
-        "/\\"
-#else
-        "/"
-#endif
-    );
-    const std::string name = slash == std::string::npos ? inside : inside.substr(slash + 1);
-    if (name.size() != 8 || !EndsWithNoCase(name, "tris.md2")) return "";
-    const std::string weapon = inside.substr(0, inside.size() - name.size()) + "weapon.md2";
-    if (!inArchive) return IsPlainFile(weapon) ? weapon : "";
-    Archive opened;
-    std::string reason;
-    if (!OpenArchiveFile(archive.c_str(), &opened, &reason)) return "";
-    const bool found = FindArchiveEntry(opened, weapon) >= 0;
-    CloseArchive(&opened);
-    return found ? archive + ":" + weapon : "";
 }
 
 int ConvertModel(const ConvertRequest& request, std::string* message, std::string* note) {

@@ -17,14 +17,11 @@ struct ConvertRequest {
     bool force = false;      // --force: write an output past the budget below
     bool quantize = false;   // --quantize: KHR_mesh_quantization
     // The hand-held weapon exported as a second mesh: the one named, or (when empty and not
-    // noWeapon) the weapon.md2 beside a model named tris.md2, as a player's folder holds them.
+    // noWeapon) the weapon.md2 of a model named tris.md2, as a player's folder holds them
+    // (app/weapon_lookup.h: beside it, in its archive, or in the game folder's layers).
     std::string weaponPath;
     bool noWeapon = false;  // --weapon none
 };
-
-// The weapon.md2 beside a body named tris.md2 (a file, or a member of the same archive), when
-// there is one; empty otherwise.
-std::string DefaultWeaponPath(const std::string& modelPath);
 
 // The largest output written without --force: kOutputBudgetFactor times the model's file plus
 // kOutputBudgetFloor bytes. Real models stay near ten times their file.

@@ -37,7 +37,8 @@ const char kUsage[] =
     "  --force        write an output larger than 64 times the model plus 64 MB\n"
     "  --weapon FILE  a player's hand-held weapon as a second mesh with its own skin, played\n"
     "                 on the body's frames in every animation (its last frame held where it has\n"
-    "                 fewer); default: the weapon.md2 beside a tris.md2, when there is one;\n"
+    "                 fewer); default: a tris.md2's weapon.md2, beside it, in its archive or\n"
+    "                 in the game's layers;\n"
     "                 --weapon none: the body alone\n"
     "  -o OUT         .glb for one binary file, .gltf for JSON with the data embedded\n";
 

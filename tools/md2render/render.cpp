@@ -28,6 +28,7 @@
 #include "model/prepare.h"
 #include "model/reader.h"
 #include "model/skin_search.h"
+#include "scene/figure.h"
 #include "scene/fit.h"
 #include "scene/fit_draw.h"
 #include "scene/overlay.h"
@@ -35,6 +36,7 @@
 #include "source/archive_path.h"
 #include "tga/tga.h"
 #include "app/game_data.h"
+#include "app/weapon_lookup.h"
 #include "tools/md2info/animations.h"
 #include "tools/md2render/animated.h"
 #include "tools/md2render/render.h"
@@ -160,23 +162,14 @@ void DrawFrameInto(const Figure& figure, int frame, const View& view, int width,
     CopyFramebuffer(width, height, picture, left, top);
 }
 
-// The weapon's vertices for the body's pose: the same blend when it has both frames, its
-// keyframe when it has only the first, none otherwise.
-const ModelVertex* WeaponPoseVertices(const Model* weapon, const Pose& pose,
-                                      PoseScratch* scratch) {
-    const int frames = weapon->header.frameTotal;
-    if (pose.frameFrom >= frames) return nullptr;
-    if (pose.frameTo >= frames) return weapon->frames[pose.frameFrom].vertices;
-    return PoseVertices(weapon, pose, scratch);
-}
-
 // A pose: the fixed view is the fit of distance 1 at the origin, the same transform.
 void DrawPoseInto(const Figure& figure, const ModelVertex* body, const ModelVertex* weapon,
                   const View& view, int width, int height, Picture* picture) {
     ResizeView(width, height);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    DrawVerticesFitted(figure.body, figure.bodySkin, body, view.fit);
-    if (weapon) DrawVerticesFitted(figure.weapon, figure.weaponSkin, weapon, view.fit);
+    DrawFigureUnderCamera(FigurePart{figure.body, figure.bodySkin, body},
+                          FigurePart{figure.weapon, figure.weaponSkin, weapon},
+                          CameraOfFit(view.fit, 0, 0));
     CopyFramebuffer(width, height, picture, 0, 0);
 }
 
@@ -275,7 +268,7 @@ int RenderAnimated(const Figure& figure, const RenderOptions& options,
         const Pose pose = PoseAt(animation, schedule[i].seconds, kKeyframesPerSecond);
         const ModelVertex* vertices = PoseVertices(&model, pose, &scratch);
         const ModelVertex* weapon =
-            figure.weapon ? WeaponPoseVertices(figure.weapon, pose, &weaponScratch) : nullptr;
+            CompanionPoseVertices(figure.weapon, pose, &weaponScratch);
         DrawPoseInto(figure, vertices, weapon, view, options.width, options.height, &picture);
         ok = AddAnimatedFrame(&encoder, picture.pixels.data(), schedule[i].startMs,
                               schedule[i].endMs, reason);
@@ -394,12 +387,9 @@ int CheckRequest(const Model& model, const Model* weapon, RenderOptions* options
         const ModelAnimation whole{"", 0, frames, 1};
         const bool everyFrame = options->sheet && !options->animationName;
         const ModelAnimation& fitted = everyFrame ? whole : request->animation;
-        std::vector<Vec3> positions;
-        AppendFramePositions(&model, fitted.firstFrame, fitted.frameCount, &positions);
-        if (weapon) AppendFramePositions(weapon, fitted.firstFrame, fitted.frameCount, &positions);
         request->view.fitted = true;
-        request->view.fit =
-            FitPositions(positions, kFixedViewTurn, options->width, options->height);
+        request->view.fit = FitFigureAnimation(&model, weapon, fitted, kFixedViewTurn,
+                                               options->width, options->height);
     }
     return 1;
 }
@@ -520,36 +510,24 @@ int ListAnimations(const Model& model) {
     return 0;
 }
 
-// The weapon.md2 beside a body named tris.md2, the way a player's folder holds them; empty when
-// the model is not such a body or the folder holds no weapon.
-std::string DefaultWeaponPath(const char* modelPath) {
-    const std::string path = modelPath;
-    const size_t slash = path.find_last_of('/');
-    const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (name != "tris.md2") return "";
-    const std::string weapon = folder + "weapon.md2";
-    std::string reason;
-    return IsRegularInputFile(weapon.c_str(), &reason) ? weapon : "";
-}
-
-// Loads the weapon: the one --weapon names (a failure refuses the run), else the default one
-// beside the body (a failure only warns, and the body is drawn alone). 1 to go on, with
-// *loaded set when there is a weapon; 0 when the run is refused.
+// Loads the weapon: the one --weapon names (a failure refuses the run), else the body's own
+// (app/weapon_lookup.h: beside it, in its archive or in the game folder's layers; a failure
+// only warns, and the body is drawn alone). 1 to go on, with *loaded set when there is a
+// weapon; 0 when the run is refused.
 int LoadWeapon(const RenderOptions& options, const Model& body, double bodyScale,
                std::string* path, Model* weapon, bool* loaded) {
     *loaded = false;
     if (options.noWeapon) return 1;
     const bool given = options.weaponPath != nullptr;
-    *path = given ? std::string(options.weaponPath) : DefaultWeaponPath(options.modelPath);
+    *path = given ? std::string(options.weaponPath) : DefaultWeaponName(options.modelPath);
     if (path->empty()) return 1;
     ModelReport report = {};
     std::string reason;
-    if (given && !IsRegularInputFile(path->c_str(), &reason)) {
+    if (given && !IsArchiveMemberName(*path) && !IsRegularInputFile(path->c_str(), &reason)) {
         Refuse(path->c_str(), reason);
         return 0;
     }
-    if (!LoadModelFromFile(path->c_str(), nullptr, weapon, &report)) {
+    if (!LoadNamedModel(*path, 1, weapon, &report)) {
         FreeModel(weapon);
         if (given) {
             Refuse(path->c_str(), report.reason);

@@ -35,8 +35,9 @@ const char usageText[] =
     "                picture's limiting side, every one of its frames inside; a sheet of every\n"
     "                frame is fitted on them all\n"
     "  --camera fixed  the viewer's fixed view, one unit in front of the model's origin\n"
-    "  --weapon FILE the hand-held weapon drawn with the body on the same frame (default: the\n"
-    "                weapon.md2 beside a tris.md2, when there is one); --weapon none: the body\n"
+    "  --weapon FILE the hand-held weapon drawn with the body on the same frame (default: a\n"
+    "                tris.md2's weapon.md2: beside it, in its archive or the game's layers);\n"
+    "                --weapon none: the body alone\n"
     "  --version     the program's version\n"
     "       md2render --thumbnail SIZE FILE OUT.png\n"
     "  frame 0, skinned and framed, in a SIZE x SIZE PNG with a transparent background\n";

@@ -52,13 +52,28 @@ def tga(colour, size=8):
     return head + bytes((colour[2], colour[1], colour[0])) * (size * size)
 
 
+def pak(members):
+    """A pak archive of (name, bytes) pairs: "PACK", the directory's offset and length, the
+    files, then the directory of 64-byte entries (a 56-byte name, offset, length)."""
+    data, directory = b"", b""
+    for name, content in members:
+        directory += name.encode().ljust(56, b"\0") + struct.pack("<2i", 12 + len(data),
+                                                                 len(content))
+        data += content
+    return b"PACK" + struct.pack("<2i", 12 + len(data), len(directory)) + data + directory
+
+
+def player_files(weapon_frames=4):
+    """The player folder's files by name."""
+    return {"tris.md2": body(), "weapon.md2": weapon(weapon_frames),
+            "body.tga": tga((255, 0, 0)), "weapon.tga": tga((0, 255, 0))}
+
+
 def write_player(game, weapon_frames=4):
     """Writes game/players/male/ and returns its tris.md2's path."""
     folder = os.path.join(game, "players", "male")
     os.makedirs(folder, exist_ok=True)
-    files = {"tris.md2": body(), "weapon.md2": weapon(weapon_frames),
-             "body.tga": tga((255, 0, 0)), "weapon.tga": tga((0, 255, 0))}
-    for name, data in files.items():
+    for name, data in player_files(weapon_frames).items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(data)
     return os.path.join(folder, "tris.md2")

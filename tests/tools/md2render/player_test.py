@@ -3,13 +3,15 @@
 the fit keeps every frame of a model standing on its origin inside the picture and fills most
 of its height, where the fixed view cuts it; the weapon.md2 beside a tris.md2 is drawn with its
 own skin on the body's frame (green where the weapon is, none with --weapon none), --weapon FILE
-names one, a weapon with fewer frames is left out of the later ones with a warning, and a
-missing --weapon is refused.
+names one, a weapon with fewer frames is left out of the later ones with a warning, a missing
+--weapon is refused, and the default weapon is found in the body's archive and through the game
+folder's layers.
 
 usage: player_test.py MD2RENDER WORK_FOLDER"""
 import os
 import shutil
 import sys
+import zipfile
 
 # The tests folder, however deep below it this script stands: the one holding the harness.
 TESTS = os.path.dirname(os.path.abspath(__file__))
@@ -166,6 +168,44 @@ def test_weapon_in_animations_and_sheets(c):
     check(status == 0 and os.path.getsize(path) > 0, f"the animation with a weapon: {err!r}")
 
 
+def test_weapon_from_archives_and_layers(c):
+    """The default weapon where the game's data puts it: beside the body in its archive (a pak
+    in a game folder, a zip alone), and through the game folder's layers (a loose body whose
+    weapon ships only in pak0.pak). Each picture is the loose folder's, pixel for pixel."""
+    loose = c.render("layers-loose.png", c.body, "--frame", "2")
+    files = player.player_files()
+    member = lambda n: ("players/male/" + n, files[n])
+    everything = [member(n) for n in ("tris.md2", "weapon.md2", "body.tga", "weapon.tga")]
+    in_pak = os.path.join(c.work, "paked")
+    os.makedirs(in_pak)
+    with open(os.path.join(in_pak, "pak0.pak"), "wb") as f:
+        f.write(player.pak(everything))
+    lone = os.path.join(c.work, "lone")
+    os.makedirs(lone)
+    with zipfile.ZipFile(os.path.join(lone, "player.zip"), "w") as z:
+        for name, data in everything:
+            z.writestr(name, data)
+    layered = os.path.join(c.work, "layered")
+    os.makedirs(os.path.join(layered, "players", "male"))
+    for name in ("tris.md2", "body.tga"):
+        with open(os.path.join(layered, "players", "male", name), "wb") as f:
+            f.write(files[name])
+    with open(os.path.join(layered, "pak0.pak"), "wb") as f:
+        f.write(player.pak([member("weapon.md2"), member("weapon.tga")]))
+    cases = [
+        ("a pak in a game folder", os.path.join(in_pak, "pak0.pak") + ":players/male/tris.md2"),
+        ("a zip alone", os.path.join(lone, "player.zip") + ":players/male/tris.md2"),
+        ("a loose body, its weapon in pak0.pak",
+         os.path.join(layered, "players", "male", "tris.md2")),
+    ]
+    for number, (what, body) in enumerate(cases):
+        picture = c.render(f"layers{number}.png", body, "--frame", "2")
+        if picture and loose:
+            check(green_pixels(picture) > 500, f"{what}: the weapon is not drawn in its skin")
+            differing = pictures.compare(picture, loose, 0)[0]
+            check(differing == 0, f"{what}: {differing} pixels differ from the loose folder's")
+
+
 def main():
     md2render, work = sys.argv[1:]
     if os.path.isdir(work):
@@ -173,7 +213,8 @@ def main():
     os.makedirs(work)
     return run_tests((test_default_camera_fits_every_frame, test_weapon_drawn_on_the_body_frame,
                       test_weapon_named_and_refused, test_weapon_with_fewer_frames,
-                      test_weapon_in_animations_and_sheets), PlayerContext(md2render, work))
+                      test_weapon_in_animations_and_sheets, test_weapon_from_archives_and_layers),
+                     PlayerContext(md2render, work))
 
 
 if __name__ == "__main__":
