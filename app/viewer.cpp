@@ -181,7 +181,8 @@ void FrameModel(Viewer* viewer) {
 int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) {
     Model loaded = {};
     std::string line;
-    if (!ReadViewerModel(path, &loaded, &line)) {
+    double scaleFactor = 1.0;
+    if (!ReadViewerModel(path, &loaded, &scaleFactor, &line)) {
         SetReasonText(viewer, line.c_str());
         return 0;
     }
@@ -190,7 +191,7 @@ int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) 
     ClearReason(viewer);
     viewer->modelPath = path;
     ChooseModelSkin(viewer, path, explicitSkin);
-    OpenViewerWeapons(viewer, report.prepared ? report.preparation.scaleFactor : 1.0);
+    OpenViewerWeapons(viewer, scaleFactor);
     TakeModel(viewer);
     viewer->camera = ViewerCamera{};
     FrameModel(viewer);

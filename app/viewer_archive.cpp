@@ -44,7 +44,8 @@ std::string ViewerTitle(const std::string& modelPath) {
     return FileNameOfPath(modelPath.c_str());
 }
 
-int ReadViewerModel(const std::string& path, Model* model, std::string* line) {
+int ReadViewerModel(const std::string& path, Model* model, double* scaleFactor,
+                    std::string* line) {
     ModelReport report = {};
     std::string archive;
     std::string member;
@@ -56,6 +57,7 @@ int ReadViewerModel(const std::string& path, Model* model, std::string* line) {
     } else {
         loaded = LoadModelFromFile(path.c_str(), nullptr, model, &report);
     }
+    *scaleFactor = report.prepared ? report.preparation.scaleFactor : 1.0;
     if (!loaded)
         *line = ViewerTitle(path) + ": " + (report.reason[0] ? report.reason : "cannot be read");
     return loaded;

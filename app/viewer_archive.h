@@ -16,10 +16,12 @@
 std::string ViewerTitle(const std::string& modelPath);
 
 // Reads and prepares the model at path (a file, or an archive's member) into a record of its
-// own, *model, which the caller frees. 0 with the reason line in *line: the title and the
+// own, *model, which the caller frees, with the preparation's scale factor in *scaleFactor (1
+// when nothing was scaled). 0 with the reason line in *line: the title and the
 // reader's reason, or for a member that cannot be reached the archive's name and why
 // ("x.pk3: zip archives are not supported in this build", "x.pak: no entry models/b.md2").
-int ReadViewerModel(const std::string& path, Model* model, std::string* line);
+int ReadViewerModel(const std::string& path, Model* model, double* scaleFactor,
+                    std::string* line);
 
 // 1 when path is a regular file named as an archive (.pak, .pk3 or .zip, any case).
 int IsArchiveFile(const char* path);
