@@ -266,8 +266,8 @@ TEST(Md2Build, SamplesFromTheFirstKey) {
             "]";
         BuildRequest request;
         request.framesPerSecond = c.fps;
-        const Built b = BuildText("late_keys", Tetrahedron(doc, "{\"mesh\":0}", "", animation),
-                                  request);
+        const Built b =
+            BuildText("late_keys", Tetrahedron(doc, "{\"mesh\":0}", "", animation), request);
         ASSERT_EQ(b.status, 0) << b.message;
         std::vector<std::array<double, 3>> path;
         for (double x : c.expectedX) path.push_back({x, 0, 0});

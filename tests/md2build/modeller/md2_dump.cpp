@@ -82,15 +82,14 @@ int main(int argc, char** argv) {
     for (int32_t i = 0; i < h.triangleCount; ++i) {
         const Triangle& t = model.triangles[i];
         std::printf("%s[%d,%d,%d,%d,%d,%d]", i ? "," : "", t.vertexIndex[0], t.vertexIndex[1],
-                    t.vertexIndex[2], t.texCoordIndex[0], t.texCoordIndex[1],
-                    t.texCoordIndex[2]);
+                    t.vertexIndex[2], t.texCoordIndex[0], t.texCoordIndex[1], t.texCoordIndex[2]);
     }
     std::printf("],\"animations\":[");
     const std::vector<ModelAnimation> animations = GroupAnimations(&model);
     for (size_t i = 0; i < animations.size(); ++i)
         std::printf("%s{%s,\"first\":%d,\"count\":%d}", i ? "," : "",
-                    JsonMember("name", FieldText(animations[i].name, 16)).c_str(), animations[i].firstFrame,
-                    animations[i].frameCount);
+                    JsonMember("name", FieldText(animations[i].name, 16)).c_str(),
+                    animations[i].firstFrame, animations[i].frameCount);
     std::printf("]}\n");
     FreeModel(&model);
     return 0;
