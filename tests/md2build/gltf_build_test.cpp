@@ -241,6 +241,40 @@ TEST(Md2Build, NodeAnimationEachInterpolation) {
     }
 }
 
+// Keys that start after 0, as an exporter that counts frames from 1 writes them (frame 1 of 24 a
+// second at 1/24 s): the samples run from the first key, so no frame holds the first pose twice
+// and each sample lands on the frame the author keyed. Keys at frames 1, 5 and 13 with x at
+// frame - 1, linear between.
+TEST(Md2Build, SamplesFromTheFirstKey) {
+    struct Case {
+        double fps;
+        std::vector<double> expectedX;
+    };
+    const Case cases[] = {
+        {24, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {12, {0, 2, 4, 6, 8, 10, 12}},
+        {10, {0, 2.4, 4.8, 7.2, 9.6, 12}},  // 1/24 + k/10 s: frame 1 + 2.4 k
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        const int times = doc.Floats({1 / 24.0f, 5 / 24.0f, 13 / 24.0f}, "SCALAR", 1);
+        const int output = doc.Floats({0, 0, 0, 4, 0, 0, 12, 0, 0}, "VEC3", 3);
+        const std::string animation =
+            ",\"animations\":[{\"name\":\"walk\",\"samplers\":[{\"input\":" +
+            std::to_string(times) + ",\"output\":" + std::to_string(output) +
+            "}],\"channels\":[{\"sampler\":0,\"target\":{\"node\":0,\"path\":\"translation\"}}]}"
+            "]";
+        BuildRequest request;
+        request.framesPerSecond = c.fps;
+        const Built b =
+            BuildText("late_keys", Tetrahedron(doc, "{\"mesh\":0}", "", animation), request);
+        ASSERT_EQ(b.status, 0) << b.message;
+        std::vector<std::array<double, 3>> path;
+        for (double x : c.expectedX) path.push_back({x, 0, 0});
+        ExpectVertexPath(b, path, ("at " + std::to_string(c.fps) + " fps").c_str());
+    }
+}
+
 // A child node under a rotated parent, and a morph target blended by animated weights.
 TEST(Md2Build, NodeHierarchyAndMorphWeights) {
     Doc doc;

@@ -95,13 +95,15 @@ struct AnimationData {
     std::string name;
     std::vector<Sampler> samplers;
     std::vector<Channel> channels;
-    double duration = 0;
+    double start = 0;     // the earliest key: exporters that count frames from 1 start late
+    double duration = 0;  // the latest key
     bool loops = true;
 };
 
 AnimationData ReadAnimation(const tinygltf::Model& model, const tinygltf::Animation& animation) {
     AnimationData data;
     data.name = animation.name;
+    bool keyed = false;
     for (const tinygltf::AnimationSampler& s : animation.samplers) {
         Sampler sampler;
         sampler.times = AccessorFloats(model, s.input);
@@ -111,8 +113,12 @@ AnimationData ReadAnimation(const tinygltf::Model& model, const tinygltf::Animat
                                                                    : 0;
         const size_t blocks = sampler.interpolation == 2 ? 3 : 1;
         sampler.width = sampler.values.size() / blocks / std::max<size_t>(sampler.times.size(), 1);
-        for (float t : sampler.times)
-            if (std::isfinite(t)) data.duration = std::max(data.duration, double(t));
+        for (float t : sampler.times) {
+            if (!std::isfinite(t)) continue;
+            data.start = keyed ? std::min(data.start, double(t)) : double(t);
+            data.duration = std::max(data.duration, double(t));
+            keyed = true;
+        }
         data.samplers.push_back(sampler);
     }
     for (const tinygltf::AnimationChannel& c : animation.channels) {
@@ -549,7 +555,7 @@ int BakeGltf(const tinygltf::Model& model, const BakeOptions& options, BakedMode
     std::vector<std::vector<double>> times;
     size_t frames = 0;
     for (const AnimationData& a : animations) {
-        const double last = std::floor(a.duration * fps + 1e-6);
+        const double last = std::floor((a.duration - a.start) * fps + 1e-6);
         // The budget is checked before the times are listed: a small file may name many long
         // animations.
         if (!(last < double(options.maxFrameVertices / baked->vertexCount)) ||
@@ -559,7 +565,7 @@ int BakeGltf(const tinygltf::Model& model, const BakeOptions& options, BakedMode
             return 0;
         }
         std::vector<double> t;
-        for (double k = 0; k <= last; ++k) t.push_back(double(float(k / fps)));
+        for (double k = 0; k <= last; ++k) t.push_back(double(float(a.start + k / fps)));
         if (t.size() > 1 && a.loops && ChannelValues(a, t.front()) == ChannelValues(a, t.back()))
             t.pop_back();
         frames += t.size();

@@ -2,9 +2,10 @@
 // in world space, through node transforms, morph-target weights and skins (linear blend),
 // evaluated at each sample time of each animation, all primitives in one vertex list. glTF's
 // +Y up becomes MD2's +Z up ((x, y, z) -> (x, -z, y)) and its counter-clockwise faces become
-// clockwise ones. Sample times are k / fps from each animation's start; a key that falls on a
-// sample time gives its value exactly, and a looping animation's closing key (the pose of its
-// first sample again) is no frame of its own.
+// clockwise ones. Sample times are k / fps from each animation's first key (an exporter that
+// counts frames from 1 starts its keys one frame late, which makes no frame of its own); a key
+// that falls on a sample time gives its value exactly, and a looping animation's closing key
+// (the pose of its first sample again) is no frame of its own.
 #pragma once
 
 #include <array>
