@@ -223,13 +223,18 @@ def check_in_archive(command, game, work):
     status, err = run(command, [archive + ":players/male/tris.md2", "-o", out])
     if not check(status == 0 and err == "", f"in an archive: status {status}, {err!r}"):
         return
+    check_weapon_exported("in an archive", out)
+
+
+def check_weapon_exported(what, out):
+    """The written .glb holds the body and the weapon, each with its own image, and the weapon's
+    frame 2 lies at its box."""
     document, binary = read_glb(out)
     check(len(document["meshes"]) == 2 and len(document.get("images", [])) == 2,
-          f"in an archive: {len(document['meshes'])} meshes, "
-          f"{len(document.get('images', []))} images")
+          f"{what}: {len(document['meshes'])} meshes, {len(document.get('images', []))} images")
     wanted = [turned(c) for c in make_player.box_corners(*make_player.weapon_box(2))]
     check(same_places(frame_positions(document, binary, 1, 2), wanted, 1e-4),
-          "in an archive: the weapon's frame 2 is not at its box")
+          f"{what}: the weapon's frame 2 is not at its box")
 
 
 def check_through_layers(command, game, work):
@@ -258,13 +263,7 @@ def check_through_layers(command, game, work):
         status, err = run(command, [os.path.join(root, body), "-o", out])
         if not check(status == 0 and err == "", f"{what}: status {status}, {err!r}"):
             continue
-        document, binary = read_glb(out)
-        check(len(document["meshes"]) == 2 and len(document.get("images", [])) == 2,
-              f"{what}: {len(document['meshes'])} meshes, "
-              f"{len(document.get('images', []))} images")
-        wanted = [turned(c) for c in make_player.box_corners(*make_player.weapon_box(2))]
-        check(same_places(frame_positions(document, binary, 1, 2), wanted, 1e-4),
-              f"{what}: the weapon's frame 2 is not at its box")
+        check_weapon_exported(what, out)
 
 
 def main():
