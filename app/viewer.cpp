@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/app_state.h"
 #include "base/regular_file.h"
@@ -41,6 +42,11 @@ void ClearReason(Viewer* viewer) { viewer->reasonLine[0] = '\0'; }
 
 const ModelAnimation* CurrentAnimation(const Viewer& viewer) {
     return PlayedAnimation(viewer.playback);
+}
+
+// The frames of an animation ready to be measured or drawn (see FramePreparation).
+void PrepareAnimation(Viewer* viewer, const ModelAnimation& animation) {
+    PrepareFrames(&viewer->model, &viewer->preparation, animation.firstFrame, animation.frameCount);
 }
 
 unsigned int Upload(Viewer* viewer, const char* path, std::string* reason) {
@@ -140,6 +146,7 @@ void ChooseModelSkin(Viewer* viewer, const char* modelPath, const char* explicit
 // now (the fixed view's turn while the camera has not moved, whose yaw and pitch are 0).
 void FrameModel(Viewer* viewer) {
     const ModelAnimation* animation = CurrentAnimation(*viewer);
+    if (animation) PrepareAnimation(viewer, *animation);
     ViewerCamera& camera = viewer->camera;
     double modelToEye[9];
     TurnedView(camera.yaw, camera.pitch, modelToEye);
@@ -149,17 +156,36 @@ void FrameModel(Viewer* viewer) {
     camera = CameraOfFit(fit, camera.yaw, camera.pitch);
 }
 
+// Reads the model at path, its frames left for FramePreparation (or prepared whole), refusing
+// what the reader's preparation refuses: an extent beyond the range of a float.
+int ReadModelForViewer(const char* path, int32_t prepareWhole, Model* model,
+                       FramePreparation* preparation, ModelReport* report) {
+    if (prepareWhole) return LoadModelFromFile(path, nullptr, model, report);
+    Model read = {};
+    if (!LoadModelFromFile(path, &kReadModelOnly, &read, report)) return 0;
+    StartFramePreparation(&read, preparation);
+    report->refusal = CheckExtent(preparation->measured.extent, report->reason);
+    if (report->refusal != ModelRefusal::none) {
+        FreeModel(&read);
+        return 0;
+    }
+    *model = read;
+    return 1;
+}
+
 // Returns 1 when the model at path loaded and is now shown, framed; 0 leaves the shown one as it
 // was (the reader loads into a record of its own and hands it over only on success).
 int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) {
     ModelReport report = {};
     Model loaded = {};
-    if (!LoadModelFromFile(path, nullptr, &loaded, &report)) {
+    FramePreparation preparation;
+    if (!ReadModelForViewer(path, viewer->prepareWhole, &loaded, &preparation, &report)) {
         SetReason(viewer, path, report.reason[0] ? report.reason : "cannot be read");
         return 0;
     }
     FreeModel(&viewer->model);
     viewer->model = loaded;
+    viewer->preparation = std::move(preparation);
     ClearReason(viewer);
     viewer->modelPath = path;
     ChooseModelSkin(viewer, path, explicitSkin);
@@ -320,6 +346,7 @@ void LeaveFixedView(Viewer* viewer) {
     camera.moved = 1;
     const ModelAnimation* animation = CurrentAnimation(*viewer);
     if (!animation) return;
+    PrepareAnimation(viewer, *animation);
     const PositionBox box = AnimationBox(&viewer->model, *animation);
     if (!(box.min.x <= box.max.x)) return;
     const double centre[3] = {0.5 * (double(box.min.x) + double(box.max.x)),
@@ -364,14 +391,25 @@ void PressKey(Viewer* viewer, ViewerKey key) {
 }
 
 // The viewer takes over the model and skin that the specified start-up loaded, paused on frame
-// 0, which is what that program showed.
+// 0, which is what that program showed. They keep the paths that start-up read them from, so
+// that the status line names the skin only when base.tga did load, and [ ] step through the
+// models beside tris.md2.
 void Activate(Viewer* viewer) {
     if (viewer->active) return;
     viewer->active = 1;
     FreeModel(&viewer->model);
     viewer->model = app.model;
+    viewer->preparation = FramePreparation{};  // the specified start-up prepared it whole
     app.model = Model{};
     ReplaceSkin(viewer, app.modelTexture);
+    char path[sizeof app.programFolder + 16];
+    viewer->modelPath = DefaultAssetPath("tris.md2", path, sizeof path);
+    viewer->skinPaths.clear();
+    viewer->skinIndex = -1;
+    if (app.modelTexture != 0) {
+        viewer->skinPaths.push_back(DefaultAssetPath("base.tga", path, sizeof path));
+        viewer->skinIndex = 0;
+    }
     app.modelTexture = 0;
     TakeModel(viewer);
     viewer->playback.playing = 0;
@@ -394,7 +432,7 @@ void WriteStatusLine(Viewer* viewer) {
                                                   : "  paused";
     const char* skin = viewer->skinIndex >= 0
                            ? FileNameOfPath(viewer->skinPaths[size_t(viewer->skinIndex)].c_str())
-                       : viewer->skinTexture != 0 ? "base.tga"
+                       : viewer->skinTexture != 0 ? "unnamed"
                                                   : "none";
     std::snprintf(line, size, "%s  %d/%d  %s  %g fps%s  skin %s", animation->name,
                   pose.keyframe + 1, animation->frameCount, frameName, playback.rate, state, skin);
@@ -455,6 +493,8 @@ void AdvanceViewer(Viewer* viewer, int64_t reading, int64_t frequency) {
     AdvancePlayback(&viewer->playback, reading, frequency);
     if (CurrentAnimation(*viewer)) {
         viewer->pose = PlaybackPose(viewer->playback);
+        PrepareFrames(&viewer->model, &viewer->preparation, viewer->pose.frameFrom, 1);
+        PrepareFrames(&viewer->model, &viewer->preparation, viewer->pose.frameTo, 1);
         viewer->vertices = PoseVertices(&viewer->model, viewer->pose, &viewer->scratch);
     } else {
         viewer->vertices = nullptr;
@@ -477,5 +517,6 @@ void FreeViewer(Viewer* viewer) {
     FreePoseScratch(&viewer->scratch);
     ReplaceSkin(viewer, 0);
     FreeModel(&viewer->model);
+    viewer->preparation = FramePreparation{};
     viewer->vertices = nullptr;
 }

@@ -23,6 +23,7 @@
 #include "app/playback.h"
 #include "model/model.h"
 #include "model/pose.h"
+#include "model/prepare.h"
 #include "scene/camera.h"
 #include "scene/viewer_scene.h"
 
@@ -131,6 +132,10 @@ struct Viewer {
     ViewerPointer pointer;
     Playback playback;
     Model model = {};
+    // An opened model's frames are prepared as they are first shown (normals, scaling), the
+    // first animation's before the first picture; prepareWhole 1 prepares all on open instead.
+    FramePreparation preparation;
+    int32_t prepareWhole = 0;
     std::string modelPath;               // UTF-8; empty for the model the specified start loaded
     unsigned int skinTexture = 0;        // the texture drawn, 0 for none
     std::vector<std::string> skinPaths;  // the skins S steps through, in order
