@@ -46,7 +46,8 @@ const ModelAnimation* CurrentAnimation(const Viewer& viewer) {
 
 // The frames of an animation ready to be measured or drawn (see FramePreparation).
 void PrepareAnimation(Viewer* viewer, const ModelAnimation& animation) {
-    PrepareFrames(&viewer->model, &viewer->preparation, animation.firstFrame, animation.frameCount);
+    PrepareFrames(&viewer->model, &viewer->preparation, animation.firstFrame,
+                  animation.frameCount);
 }
 
 unsigned int Upload(Viewer* viewer, const char* path, std::string* reason) {

@@ -205,9 +205,8 @@ void StartFramePreparation(const Model* model, FramePreparation* preparation) {
     measured.bounds = MeasureBounds(model);
     measured.scaleFactor = 1.0;
     measured.scaled = ScaleFactorFor(measured.bounds, &measured.extent, &measured.scaleFactor);
-    const int32_t frameTotal = model->frames && model->header.frameTotal > 0
-                                   ? model->header.frameTotal
-                                   : 0;
+    const int32_t frameTotal =
+        model->frames && model->header.frameTotal > 0 ? model->header.frameTotal : 0;
     preparation->pending.assign(size_t(frameTotal), 1);
     preparation->pendingCount = frameTotal;
 }
@@ -236,6 +235,4 @@ void PrepareRemainingFrames(Model* model, FramePreparation* preparation) {
     PrepareFrames(model, preparation, 0, int32_t(preparation->pending.size()));
 }
 
-int32_t FramesPending(const FramePreparation& preparation) {
-    return preparation.pendingCount > 0;
-}
+int32_t FramesPending(const FramePreparation& preparation) { return preparation.pendingCount > 0; }

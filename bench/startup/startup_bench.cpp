@@ -73,8 +73,8 @@ int main(int argc, char** argv) {
     app.width = kWidth;
     app.height = kHeight;
     InitViewerScene();
-    for (const auto& [name, file] : {std::pair{"sample", "tris.md2"},
-                                     std::pair{"figure-1007", "figure.md2"}}) {
+    for (const auto& [name, file] :
+         {std::pair{"sample", "tris.md2"}, std::pair{"figure-1007", "figure.md2"}}) {
         for (const auto& [kind, whole] : {std::pair{"lazy", 0}, std::pair{"eager", 1}}) {
             benchmark::RegisterBenchmark(("startup/" + std::string(kind) + "/" + name).c_str(),
                                          BM_FirstPicture, file, whole)

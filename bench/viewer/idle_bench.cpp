@@ -73,7 +73,8 @@ std::string Run(const std::vector<std::string>& command) {
     std::string text;
     char buffer[256];
     ssize_t n;
-    while (pid > 0 && (n = read(out[0], buffer, sizeof buffer)) > 0) text.append(buffer, size_t(n));
+    while (pid > 0 && (n = read(out[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, size_t(n));
     close(out[0]);
     int status = 0;
     if (pid <= 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
@@ -135,8 +136,8 @@ double CpuSeconds(pid_t pid) {
 // The id of the visible window named exactly title, waiting up to 10 s; "" when none came.
 std::string WindowNamed(const std::string& title) {
     for (int i = 0; i < 100; ++i) {
-        const std::string found = Run({"xdotool", "search", "--onlyvisible", "--name",
-                                       "^" + title + "$"});
+        const std::string found =
+            Run({"xdotool", "search", "--onlyvisible", "--name", "^" + title + "$"});
         if (!found.empty()) return found.substr(0, found.find('\n'));
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
@@ -191,8 +192,8 @@ int main(int argc, char** argv) {
     }
     workFolder = folder;
     std::error_code error;
-    for (const char* name : {"md2view", "libfont.so", "libtga.so", "tris.md2", "base.tga",
-                             "font.tga"})
+    for (const char* name :
+         {"md2view", "libfont.so", "libtga.so", "tris.md2", "base.tga", "font.tga"})
         fs::copy_file(fs::path(MD2VIEW_BIN_DIR) / name, fs::path(workFolder) / name, error);
     if (error) {
         std::fprintf(stderr, "idle_bench: cannot copy the viewer from %s: %s\n", MD2VIEW_BIN_DIR,

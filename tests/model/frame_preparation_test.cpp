@@ -42,8 +42,8 @@ void ExpectSameFrames(const Model& lazy, const Model& whole) {
                 << a[k].position.y << ", " << a[k].position.z << ") normal (" << a[k].normal.x
                 << ", " << a[k].normal.y << ", " << a[k].normal.z << ") against ("
                 << b[k].position.x << ", " << b[k].position.y << ", " << b[k].position.z
-                << ") normal (" << b[k].normal.x << ", " << b[k].normal.y << ", "
-                << b[k].normal.z << ")";
+                << ") normal (" << b[k].normal.x << ", " << b[k].normal.y << ", " << b[k].normal.z
+                << ")";
         }
     }
 }
@@ -65,9 +65,9 @@ struct Case {
 std::vector<Case> Cases() {
     std::vector<Case> cases;
     cases.push_back({"figure of 1007 frames", WriteMd2(FigureModel())});
-    for (const ModelSize& size : {ModelSize{"one frame", 1, 100, 180},
-                                  ModelSize{"sample size", 8, 692, 1360},
-                                  ModelSize{"odd vertices, 37 frames", 37, 333, 590}})
+    for (const ModelSize& size :
+         {ModelSize{"one frame", 1, 100, 180}, ModelSize{"sample size", 8, 692, 1360},
+          ModelSize{"odd vertices, 37 frames", 37, 333, 590}})
         cases.push_back({size.name, WriteMd2(GenerateModel(size))});
     cases.push_back({"pyramid", WriteMd2(PyramidModel())});
     cases.push_back({"all at the origin", WriteMd2(AllAtTheOrigin())});
@@ -83,16 +83,16 @@ TEST(FramePreparation, EveryFrameEndsAsTheWholePreparationLeavesIt) {
                   1)
             << whole.report.reason;
         Loaded lazy;
-        ASSERT_EQ(LoadModelFromMemory(c.bytes.data(), c.bytes.size(), &kReadModelOnly,
-                                      &lazy.model, &lazy.report),
+        ASSERT_EQ(LoadModelFromMemory(c.bytes.data(), c.bytes.size(), &kReadModelOnly, &lazy.model,
+                                      &lazy.report),
                   1);
         FramePreparation preparation;
         StartFramePreparation(&lazy.model, &preparation);
         const ModelPreparation& expected = whole.report.preparation;
-        EXPECT_TRUE(SameBits(&preparation.measured.bounds, &expected.bounds,
-                             sizeof expected.bounds));
-        EXPECT_TRUE(SameBits(&preparation.measured.extent, &expected.extent,
-                             sizeof expected.extent));
+        EXPECT_TRUE(
+            SameBits(&preparation.measured.bounds, &expected.bounds, sizeof expected.bounds));
+        EXPECT_TRUE(
+            SameBits(&preparation.measured.extent, &expected.extent, sizeof expected.extent));
         EXPECT_EQ(preparation.measured.scaled, expected.scaled);
         if (expected.scaled)
             EXPECT_TRUE(SameBits(&preparation.measured.scaleFactor, &expected.scaleFactor,
@@ -120,8 +120,7 @@ TEST(FramePreparation, FramesArePreparedOnceAndRangesAreClipped) {
     ASSERT_EQ(LoadModelFromMemory(bytes.data(), bytes.size(), nullptr, &whole.model, nullptr), 1);
     Loaded lazy;
     ASSERT_EQ(
-        LoadModelFromMemory(bytes.data(), bytes.size(), &kReadModelOnly, &lazy.model, nullptr),
-        1);
+        LoadModelFromMemory(bytes.data(), bytes.size(), &kReadModelOnly, &lazy.model, nullptr), 1);
     FramePreparation preparation;
     StartFramePreparation(&lazy.model, &preparation);
     const struct {

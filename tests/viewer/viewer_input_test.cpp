@@ -316,9 +316,8 @@ TEST_F(ViewerInputTest, FramesArePreparedWhenFirstShown) {
     EXPECT_EQ(viewer_.preparation.pendingCount, whole.header.frameTotal - first);
     const size_t frameBytes = sizeof(ModelVertex) * size_t(whole.header.vertexCount);
     for (int32_t f = 0; f < first; ++f)
-        EXPECT_EQ(std::memcmp(viewer_.model.frames[f].vertices, whole.frames[f].vertices,
-                              frameBytes),
-                  0)
+        EXPECT_EQ(
+            std::memcmp(viewer_.model.frames[f].vertices, whole.frames[f].vertices, frameBytes), 0)
             << "frame " << f;
     Press(ViewerKey::playPause);
     for (size_t a = 1; a < viewer_.playback.animations.size(); ++a) {
@@ -343,9 +342,8 @@ TEST_F(ViewerInputTest, FramesArePreparedWhenFirstShown) {
     Start("figure.md2");
     EXPECT_EQ(FramesPending(viewer_.preparation), 0);
     for (int32_t f = 0; f < whole.header.frameTotal; ++f)
-        ASSERT_EQ(std::memcmp(viewer_.model.frames[f].vertices, whole.frames[f].vertices,
-                              frameBytes),
-                  0)
+        ASSERT_EQ(
+            std::memcmp(viewer_.model.frames[f].vertices, whole.frames[f].vertices, frameBytes), 0)
             << "frame " << f;
     FreeModel(&whole);
 }
