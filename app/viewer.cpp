@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "app/app_state.h"
 #include "app/game_data.h"
@@ -44,6 +45,12 @@ void ClearReason(Viewer* viewer) { viewer->reasonLine[0] = '\0'; }
 
 const ModelAnimation* CurrentAnimation(const Viewer& viewer) {
     return PlayedAnimation(viewer.playback);
+}
+
+// The frames of an animation ready to be measured or drawn (see FramePreparation).
+void PrepareAnimation(Viewer* viewer, const ModelAnimation& animation) {
+    PrepareFrames(&viewer->model, &viewer->preparation, animation.firstFrame,
+                  animation.frameCount);
 }
 
 unsigned int Upload(Viewer* viewer, const char* path, std::string* reason) {
@@ -166,6 +173,7 @@ void ChooseModelSkin(Viewer* viewer, const char* modelPath, const char* explicit
 // now (the fixed view's turn while the camera has not moved, whose yaw and pitch are 0).
 void FrameModel(Viewer* viewer) {
     const ModelAnimation* animation = CurrentAnimation(*viewer);
+    if (animation) PrepareAnimation(viewer, *animation);
     ViewerCamera& camera = viewer->camera;
     double modelToEye[9];
     TurnedView(camera.yaw, camera.pitch, modelToEye);
@@ -181,17 +189,20 @@ void FrameModel(Viewer* viewer) {
 int LoadViewerModel(Viewer* viewer, const char* path, const char* explicitSkin) {
     Model loaded = {};
     std::string line;
-    double scaleFactor = 1.0;
-    if (!ReadViewerModel(path, &loaded, &scaleFactor, &line)) {
+    FramePreparation preparation;
+    if (!ReadViewerModel(path, viewer->prepareWhole, &loaded, &preparation, &line)) {
         SetReasonText(viewer, line.c_str());
         return 0;
     }
     FreeModel(&viewer->model);
     viewer->model = loaded;
+    viewer->preparation = std::move(preparation);
     ClearReason(viewer);
     viewer->modelPath = path;
     ChooseModelSkin(viewer, path, explicitSkin);
-    OpenViewerWeapons(viewer, scaleFactor);
+    OpenViewerWeapons(viewer, viewer->preparation.measured.scaled
+                                  ? viewer->preparation.measured.scaleFactor
+                                  : 1.0);
     TakeModel(viewer);
     viewer->camera = ViewerCamera{};
     FrameModel(viewer);
@@ -381,6 +392,7 @@ void LeaveFixedView(Viewer* viewer) {
     camera.moved = 1;
     const ModelAnimation* animation = CurrentAnimation(*viewer);
     if (!animation) return;
+    PrepareAnimation(viewer, *animation);
     const PositionBox box = AnimationBox(&viewer->model, *animation);
     if (!(box.min.x <= box.max.x)) return;
     const double centre[3] = {0.5 * (double(box.min.x) + double(box.max.x)),
@@ -426,14 +438,25 @@ void PressKey(Viewer* viewer, ViewerKey key) {
 }
 
 // The viewer takes over the model and skin that the specified start-up loaded, paused on frame
-// 0, which is what that program showed.
+// 0, which is what that program showed. They keep the paths that start-up read them from, so
+// that the status line names the skin only when base.tga did load, and [ ] step through the
+// models beside tris.md2.
 void Activate(Viewer* viewer) {
     if (viewer->active) return;
     viewer->active = 1;
     FreeModel(&viewer->model);
     viewer->model = app.model;
+    viewer->preparation = FramePreparation{};  // the specified start-up prepared it whole
     app.model = Model{};
     ReplaceSkin(viewer, app.modelTexture);
+    char path[sizeof app.programFolder + 16];
+    viewer->modelPath = DefaultAssetPath("tris.md2", path, sizeof path);
+    viewer->skinPaths.clear();
+    viewer->skinIndex = -1;
+    if (app.modelTexture != 0) {
+        viewer->skinPaths.push_back(DefaultAssetPath("base.tga", path, sizeof path));
+        viewer->skinIndex = 0;
+    }
     app.modelTexture = 0;
     TakeModel(viewer);
     viewer->playback.playing = 0;
@@ -456,7 +479,7 @@ void WriteStatusLine(Viewer* viewer) {
                                                   : "  paused";
     const char* skin = viewer->skinIndex >= 0
                            ? FileNameOfPath(viewer->skinPaths[size_t(viewer->skinIndex)].c_str())
-                       : viewer->skinTexture != 0 ? "base.tga"
+                       : viewer->skinTexture != 0 ? "unnamed"
                                                   : "none";
     std::snprintf(line, size, "%s  %d/%d  %s  %g fps%s  skin %s", animation->name,
                   pose.keyframe + 1, animation->frameCount, frameName, playback.rate, state, skin);
@@ -520,6 +543,8 @@ void AdvanceViewer(Viewer* viewer, int64_t reading, int64_t frequency) {
     AdvancePlayback(&viewer->playback, reading, frequency);
     if (CurrentAnimation(*viewer)) {
         viewer->pose = PlaybackPose(viewer->playback);
+        PrepareFrames(&viewer->model, &viewer->preparation, viewer->pose.frameFrom, 1);
+        PrepareFrames(&viewer->model, &viewer->preparation, viewer->pose.frameTo, 1);
         viewer->vertices = PoseVertices(&viewer->model, viewer->pose, &viewer->scratch);
     } else {
         viewer->vertices = nullptr;
@@ -546,5 +571,6 @@ void FreeViewer(Viewer* viewer) {
     FreePoseScratch(&viewer->scratch);
     ReplaceSkin(viewer, 0);
     FreeModel(&viewer->model);
+    viewer->preparation = FramePreparation{};
     viewer->vertices = nullptr;
 }

@@ -24,6 +24,7 @@
 #include "app/viewer_weapon.h"
 #include "model/model.h"
 #include "model/pose.h"
+#include "model/prepare.h"
 #include "scene/camera.h"
 #include "scene/viewer_scene.h"
 
@@ -137,7 +138,12 @@ struct Viewer {
     ViewerPointer pointer;
     Playback playback;
     Model model = {};
-    std::string modelPath;  // UTF-8, a path or ARCHIVE:PATH; empty for the specified start's
+    // An opened model's frames are prepared as they are first shown (normals, scaling), the
+    // first animation's before the first picture; prepareWhole 1 prepares all on open instead.
+    FramePreparation preparation;
+    int32_t prepareWhole = 0;
+    // UTF-8, a path or ARCHIVE:PATH; empty for the model the specified start loaded.
+    std::string modelPath;
     unsigned int skinTexture = 0;        // the texture drawn, 0 for none
     std::vector<std::string> skinPaths;  // the skins S steps through, in order
     int32_t skinIndex = -1;              // which of them is drawn; -1 for none of them

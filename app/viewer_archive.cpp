@@ -4,6 +4,7 @@
 #include "app/command_line.h"
 #include "app/game_data.h"
 #include "model/reader.h"
+#include "model/validate.h"
 #include "source/archive.h"
 #include "source/archive_path.h"
 
@@ -44,23 +45,40 @@ std::string ViewerTitle(const std::string& modelPath) {
     return FileNameOfPath(modelPath.c_str());
 }
 
-int ReadViewerModel(const std::string& path, Model* model, double* scaleFactor,
-                    std::string* line) {
+int ReadViewerModel(const std::string& path, int32_t prepareWhole, Model* model,
+                    FramePreparation* preparation, std::string* line) {
     ModelReport report = {};
+    const ModelLoadOptions* options = prepareWhole ? nullptr : &kReadModelOnly;
     std::string archive;
     std::string member;
+    Model read = {};
     int loaded = 0;
     if (IsArchiveMemberName(path) && SplitArchivePath(path, &archive, &member)) {
         std::vector<unsigned char> bytes;
         if (!ReadMemberBytes(archive, member, &bytes, line)) return 0;
-        loaded = LoadModelFromMemory(bytes.data(), bytes.size(), nullptr, model, &report);
+        loaded = LoadModelFromMemory(bytes.data(), bytes.size(), options, &read, &report);
     } else {
-        loaded = LoadModelFromFile(path.c_str(), nullptr, model, &report);
+        loaded = LoadModelFromFile(path.c_str(), options, &read, &report);
     }
-    *scaleFactor = report.prepared ? report.preparation.scaleFactor : 1.0;
-    if (!loaded)
+    if (loaded && prepareWhole) {
+        *preparation = FramePreparation{};
+        preparation->measured = report.preparation;
+    } else if (loaded) {
+        // The reader's preparation would refuse an extent beyond the range of a float: so does
+        // the measure taken before the frames are prepared.
+        StartFramePreparation(&read, preparation);
+        report.refusal = CheckExtent(preparation->measured.extent, report.reason);
+        if (report.refusal != ModelRefusal::none) {
+            FreeModel(&read);
+            loaded = 0;
+        }
+    }
+    if (!loaded) {
         *line = ViewerTitle(path) + ": " + (report.reason[0] ? report.reason : "cannot be read");
-    return loaded;
+        return 0;
+    }
+    *model = read;
+    return 1;
 }
 
 int IsArchiveFile(const char* path) { return HasArchiveExtension(path) && IsPlainFile(path); }

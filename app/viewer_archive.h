@@ -10,18 +10,20 @@
 #include <vector>
 
 #include "model/model.h"
+#include "model/prepare.h"
 
 // The window's title for a model: its file name, or for an archive's member the archive's file
 // name, a colon and the member as given ("pak0.pak:models/monsters/tank/tris.md2").
 std::string ViewerTitle(const std::string& modelPath);
 
-// Reads and prepares the model at path (a file, or an archive's member) into a record of its
-// own, *model, which the caller frees, with the preparation's scale factor in *scaleFactor (1
-// when nothing was scaled). 0 with the reason line in *line: the title and the
-// reader's reason, or for a member that cannot be reached the archive's name and why
+// Reads the model at path (a file, or an archive's member) into a record of its own, *model,
+// which the caller frees: its frames left for *preparation to prepare as they are first shown,
+// or, when prepareWhole is 1, prepared on reading (then *preparation only holds what was
+// measured, nothing pending). 0 with the reason line in *line: the title and the reader's
+// reason, or for a member that cannot be reached the archive's name and why
 // ("x.pk3: zip archives are not supported in this build", "x.pak: no entry models/b.md2").
-int ReadViewerModel(const std::string& path, Model* model, double* scaleFactor,
-                    std::string* line);
+int ReadViewerModel(const std::string& path, int32_t prepareWhole, Model* model,
+                    FramePreparation* preparation, std::string* line);
 
 // 1 when path is a regular file named as an archive (.pak, .pk3 or .zip, any case).
 int IsArchiveFile(const char* path);

@@ -122,6 +122,28 @@ def startup_table(path):
     return lines
 
 
+def first_picture_table(runs):
+    lines = ["| model | lazy ms | eager ms | eager / lazy | frames prepared (lazy) |",
+             "|---|---:|---:|---:|---:|"]
+    for name in ("sample", "figure-1007"):
+        lazy = runs.get("startup/lazy/" + name)
+        eager = runs.get("startup/eager/" + name)
+        if not lazy or not eager:
+            continue
+        lines.append("| %s | %.2f | %.2f | %.2f | %d |" % (
+            name, lazy["ms"], eager["ms"], eager["ms"] / lazy["ms"], lazy["frames_prepared"]))
+    return lines
+
+
+def idle_table(runs):
+    lines = ["| viewer | CPU s per wall s |", "|---|---:|"]
+    for name in ("paused", "playing", "no-argument"):
+        run = runs.get("idle/%s/iterations:3/manual_time" % name) or runs.get("idle/" + name)
+        if run:
+            lines.append("| %s | %.3f |" % (name, run["cpu_per_wall"]))
+    return lines
+
+
 def plot(rows, intercept, slope, out):
     with tempfile.TemporaryDirectory() as folder:
         data = os.path.join(folder, "load.dat")
@@ -169,6 +191,15 @@ def main():
         out += ["## Drawing (off-screen 640×480, glFinish per frame)", ""] + draw_table(draw_runs)
         worst = max(draw_runs[k].get("cv", 0) for k in draw_runs)
         out += ["", "Largest coefficient of variation: %.1f %%." % (100 * worst), ""]
+    first_path = os.path.join(args.results, "startup_bench.json")
+    if os.path.exists(first_path):
+        _, first_runs = medians(first_path)
+        out += ["## Viewer: open to first picture (off screen, in process)", ""]
+        out += first_picture_table(first_runs) + [""]
+    idle_path = os.path.join(args.results, "idle.json")
+    if os.path.exists(idle_path):
+        _, idle_runs = medians(idle_path)
+        out += ["## Viewer CPU use (Linux viewer under Xvfb)", ""] + idle_table(idle_runs) + [""]
     startup_path = os.path.join(args.results, "startup.json")
     if os.path.exists(startup_path):
         out += ["## Start-up (Linux viewer under Xvfb)", ""] + startup_table(startup_path) + [""]

@@ -125,6 +125,15 @@ float Extent(float upper, float lower) {
     return float(Magnitude(double(upper)) + Magnitude(double(lower)));
 }
 
+void ScaleFrame(ModelVertex* vertices, int32_t vertexCount, double factor) {
+    for (int32_t k = 0; k < vertexCount; ++k) {
+        Vec3& p = vertices[k].position;
+        p.x = float(double(p.x) * factor);
+        p.y = float(double(p.y) * factor);
+        p.z = float(double(p.z) * factor);
+    }
+}
+
 }  // namespace
 
 void WidenBoundsByFrame(ModelBounds* bounds, const ModelVertex* vertices, int32_t vertexCount) {
@@ -164,15 +173,8 @@ int32_t ScaleFactorFor(const ModelBounds& b, Vec3* extent, double* factor) {
 
 void ScalePositions(Model* model, double factor) {
     if (!model->frames) return;
-    for (int32_t f = 0; f < model->header.frameTotal; ++f) {
-        ModelVertex* vertices = model->frames[f].vertices;
-        for (int32_t k = 0; k < model->header.vertexCount; ++k) {
-            Vec3& p = vertices[k].position;
-            p.x = float(double(p.x) * factor);
-            p.y = float(double(p.y) * factor);
-            p.z = float(double(p.z) * factor);
-        }
-    }
+    for (int32_t f = 0; f < model->header.frameTotal; ++f)
+        ScaleFrame(model->frames[f].vertices, model->header.vertexCount, factor);
 }
 
 // Steps 1 and 2 are taken frame by frame. The normals change no position, and the bounds are
@@ -197,3 +199,40 @@ void PrepareModel(Model* model) {
     ModelPreparation preparation;
     PrepareModelMeasured(model, &preparation);
 }
+
+void StartFramePreparation(const Model* model, FramePreparation* preparation) {
+    ModelPreparation& measured = preparation->measured;
+    measured.bounds = MeasureBounds(model);
+    measured.scaleFactor = 1.0;
+    measured.scaled = ScaleFactorFor(measured.bounds, &measured.extent, &measured.scaleFactor);
+    const int32_t frameTotal =
+        model->frames && model->header.frameTotal > 0 ? model->header.frameTotal : 0;
+    preparation->pending.assign(size_t(frameTotal), 1);
+    preparation->pendingCount = frameTotal;
+}
+
+// The normals from the positions as read, then the scaling: the order PrepareModelMeasured
+// keeps for every frame (all normals before any scaling).
+void PrepareFrames(Model* model, FramePreparation* preparation, int32_t first, int32_t count) {
+    std::vector<unsigned char>& pending = preparation->pending;
+    const int32_t frameTotal = int32_t(pending.size());
+    const int64_t last = int64_t(first) + int64_t(count);
+    const int32_t begin = first < 0 ? 0 : first;
+    const int32_t end = last > frameTotal ? frameTotal : int32_t(last);
+    const ModelPreparation& measured = preparation->measured;
+    for (int32_t f = begin; f < end; ++f) {
+        if (!pending[size_t(f)]) continue;
+        ModelVertex* vertices = model->frames[f].vertices;
+        ComputeFrameNormals(*model, vertices);
+        if (measured.scaled) ScaleFrame(vertices, model->header.vertexCount, measured.scaleFactor);
+        pending[size_t(f)] = 0;
+        --preparation->pendingCount;
+    }
+    if (preparation->pendingCount == 0) pending.clear();
+}
+
+void PrepareRemainingFrames(Model* model, FramePreparation* preparation) {
+    PrepareFrames(model, preparation, 0, int32_t(preparation->pending.size()));
+}
+
+int32_t FramesPending(const FramePreparation& preparation) { return preparation.pendingCount > 0; }

@@ -12,6 +12,8 @@
 // the scaling. ComputeVertexNormals and MeasureBounds are the same frame steps over all frames.
 #pragma once
 
+#include <vector>
+
 #include "model/model.h"
 
 struct Vec3d {
@@ -71,3 +73,30 @@ void ScalePositions(Model* model, double factor);
 void PrepareModelMeasured(Model* model, ModelPreparation* preparation);
 
 void PrepareModel(Model* model);
+
+// Preparation frame by frame, for the viewer, which shows one animation before it needs the
+// others. Starting measures what the one scale factor needs, the bounds of every frame's
+// positions as read, and the factor (a pass over the positions alone, a small part of the
+// whole: the normals are the cost). Each frame then gets its normals and its scaling when first
+// asked for: the steps PrepareModelMeasured takes on it, from the same positions and the same
+// factor, so every frame ends with exactly the bits PrepareModel gives it. A default record
+// has nothing pending (a model prepared whole).
+struct FramePreparation {
+    ModelPreparation measured = {};      // what PrepareModelMeasured would report
+    std::vector<unsigned char> pending;  // 1 per frame still as read; empty when none is
+    int32_t pendingCount = 0;            // how many of them are 1
+};
+
+// Measures the bounds and the factor of a model read without preparation (kReadModelOnly) and
+// marks every frame pending. Reads the positions only; allocates one byte per frame.
+void StartFramePreparation(const Model* model, FramePreparation* preparation);
+
+// Prepares frames first .. first + count - 1 that are still pending (the others, and indices
+// outside the model, are passed over).
+void PrepareFrames(Model* model, FramePreparation* preparation, int32_t first, int32_t count);
+
+// Prepares every frame still pending; afterwards nothing is.
+void PrepareRemainingFrames(Model* model, FramePreparation* preparation);
+
+// 1 while some frame is still pending.
+int32_t FramesPending(const FramePreparation& preparation);

@@ -9,10 +9,14 @@ CLOCK_MONOTONIC on both sides: this script reads it just before it starts the vi
 exec included in the figure). The product is not changed or told anything; the shim is the
 only thing added, and it acts after the frame.
 
-Three cases, each in a folder of its own with font.tga and base.tga: no tris.md2 (the fixed
+Five cases, each in a folder of its own with font.tga and base.tga. Started without arguments
+(the specified program, which prepares every frame before the first): no tris.md2 (the fixed
 cost: window, context, font, textures), the sample tris.md2, and a generated tris.md2 of the
-largest size in use (1000 frames, 1480 vertices, 2674 triangles). The runs of the cases are
-interleaved, after one unmeasured warm-up run each.
+largest size in use (1000 frames, 1480 vertices, 2674 triangles). Started with a model named
+(the viewer, which prepares the first animation before the first picture and the other frames
+when first shown): the sample, and the generated figure of 1007 frames standing on its origin
+(bench/gltf/figure_model.h). The runs of the cases are interleaved, after one unmeasured
+warm-up run each.
 
     startup.py --bin BUILD/bin --bench-bin BUILD/bench/bin [--runs N] [--out FILE.json]
 """
@@ -32,27 +36,37 @@ import harness  # noqa: E402
 LARGEST = (1000, 1480, 2674)
 
 
+# name: the viewer's arguments
+CASES = {"no-model": [], "sample": [], "in-use-largest": [], "viewer-sample": ["tris.md2"],
+         "viewer-figure-1007": ["figure.md2"]}
+
+
 def make_case_folders(top, bin_dir, bench_bin):
     cases = {}
-    for name in ("no-model", "sample", "in-use-largest"):
+    for name, arguments in CASES.items():
         folder = os.path.join(top, name)
         os.mkdir(folder)
         for asset in ("font.tga", "base.tga"):
             shutil.copy(os.path.join(bin_dir, asset), folder)
-        cases[name] = folder
-    shutil.copy(os.path.join(bin_dir, "tris.md2"), cases["sample"])
+        cases[name] = (folder, arguments)
+    for name in ("sample", "viewer-sample"):
+        shutil.copy(os.path.join(bin_dir, "tris.md2"), cases[name][0])
     subprocess.run([os.path.join(bench_bin, "write_generated_model"),
-                    os.path.join(cases["in-use-largest"], "tris.md2")] + [str(n) for n in LARGEST],
-                   check=True)
+                    os.path.join(cases["in-use-largest"][0], "tris.md2")] +
+                   [str(n) for n in LARGEST], check=True)
+    subprocess.run([os.path.join(bench_bin, "write_figure_model"),
+                    os.path.join(cases["viewer-figure-1007"][0], "figure.md2")], check=True)
     return cases
 
 
-def one_run(viewer, shim, display, folder, stamp):
+def one_run(viewer, shim, display, case, stamp):
+    folder, arguments = case
     env = dict(os.environ, DISPLAY=display, LD_PRELOAD=shim, MD2VIEW_FIRST_SWAP_FILE=stamp)
     if os.path.exists(stamp):
         os.remove(stamp)
     started = time.monotonic_ns()
-    process = subprocess.Popen([viewer], cwd=folder, env=env, stdout=subprocess.DEVNULL,
+    process = subprocess.Popen([viewer] + arguments, cwd=folder, env=env,
+                               stdout=subprocess.DEVNULL,
                                stderr=subprocess.PIPE)
     try:
         _, errors = process.communicate(timeout=60)
@@ -84,11 +98,11 @@ def main():
             cases = make_case_folders(top, os.path.abspath(args.bin), os.path.abspath(args.bench_bin))
             stamp = os.path.join(top, "first_swap")
             times = {name: [] for name in cases}
-            for name, folder in cases.items():
-                one_run(viewer, shim, display, folder, stamp)
+            for name, case in cases.items():
+                one_run(viewer, shim, display, case, stamp)
             for _ in range(args.runs):
-                for name, folder in cases.items():
-                    times[name].append(one_run(viewer, shim, display, folder, stamp))
+                for name, case in cases.items():
+                    times[name].append(one_run(viewer, shim, display, case, stamp))
 
     results = {
         "method": "process start to first presented frame: CLOCK_MONOTONIC before fork/exec, "
@@ -99,7 +113,7 @@ def main():
                          "runs_ms": t} for name, t in times.items()},
     }
     for name, r in results["cases"].items():
-        print("%-16s median %7.1f ms   min %7.1f   max %7.1f" %
+        print("%-20s median %7.1f ms   min %7.1f   max %7.1f" %
               (name, r["median_ms"], r["min_ms"], r["max_ms"]))
     if args.out:
         with open(args.out, "w") as f:

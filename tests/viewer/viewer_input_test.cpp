@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/viewer.h"
 #include "app/viewer_archive.h"
+#include "bench/gltf/figure_model.h"
 #include "model/reader.h"
 #include "source/archive_path.h"
 #include "tests/model/fixtures.h"
@@ -271,6 +272,107 @@ TEST_F(ViewerInputTest, NextAndPreviousModelOfTheFolder) {
             << viewer_.reasonLine;
         EXPECT_EQ(viewer_.model.header.frameTotal, PyramidModel().frames.size());
     }
+}
+
+// The model the specified start-up loaded, taken over by the first input, keeps its path and
+// its skin's: the status line names base.tga only when it did load, and ] and [ step through
+// the models beside tris.md2.
+TEST_F(ViewerInputTest, TakenOverModelKeepsItsPathAndSkin) {
+    for (const char* name : {"tris.md2", "b.md2", "u.md2"})
+        ASSERT_FALSE(WriteFixture(".", name, WriteMd2(PyramidModel())).empty());
+    Write("base.tga", "ok");
+    const struct {
+        const char* what;
+        unsigned int startTexture;  // what the start-up's upload of base.tga gave
+        const char* skin;
+    } cases[] = {{"base.tga loaded", 7, "base.tga"}, {"base.tga refused", 0, "none"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FreeViewer(&viewer_);
+        viewer_ = Viewer{};
+        viewer_.platform =
+            ViewerPlatform{RecordUpload, nullptr, RecordTitle, RecordReport, &recorder_};
+        recorder_.titles.clear();
+        FreeModel(&app.model);
+        ASSERT_EQ(LoadModel("tris.md2", &app.model), 1);
+        app.modelTexture = c.startTexture;
+        Press(ViewerKey::stepForward);
+        EXPECT_EQ(viewer_.modelPath, "tris.md2");
+        EXPECT_EQ(SkinShown(), c.skin);
+        Press(ViewerKey::nextModel);
+        EXPECT_EQ(viewer_.modelPath, "u.md2");
+        Press(ViewerKey::previousModel);
+        Press(ViewerKey::previousModel);
+        EXPECT_EQ(viewer_.modelPath, "b.md2");
+        EXPECT_EQ(recorder_.titles, (std::vector<std::string>{"u.md2", "tris.md2", "b.md2"}));
+    }
+}
+
+// A model of many frames is opened with only its first animation prepared, the one the first
+// picture frames and shows; every other frame is prepared when it is first shown, and each
+// shown keyframe is the one the whole preparation gives, bit for bit. prepareWhole prepares
+// every frame on open.
+TEST_F(ViewerInputTest, FramesArePreparedWhenFirstShown) {
+    const std::vector<uint8_t> bytes = WriteMd2(FigureModel());
+    ASSERT_FALSE(WriteFixture(".", "figure.md2", bytes).empty());
+    Model whole = {};
+    ASSERT_EQ(LoadModel("figure.md2", &whole), 1);
+    Start("figure.md2");
+    ASSERT_GT(viewer_.playback.animations.size(), 2u);
+    const int32_t first = viewer_.playback.animations[0].frameCount;
+    EXPECT_EQ(viewer_.preparation.pendingCount, whole.header.frameTotal - first);
+    const size_t frameBytes = sizeof(ModelVertex) * size_t(whole.header.vertexCount);
+    for (int32_t f = 0; f < first; ++f)
+        EXPECT_EQ(
+            std::memcmp(viewer_.model.frames[f].vertices, whole.frames[f].vertices, frameBytes), 0)
+            << "frame " << f;
+    Press(ViewerKey::playPause);
+    for (size_t a = 1; a < viewer_.playback.animations.size(); ++a) {
+        Press(ViewerKey::nextAnimation);
+        Press(ViewerKey::stepForward);
+        const ModelAnimation& shown = viewer_.playback.animations[a];
+        const int32_t f = viewer_.pose.frameFrom;
+        ASSERT_EQ(f, shown.frameCount > 1 ? shown.firstFrame + 1 : shown.firstFrame);
+        ASSERT_EQ(std::memcmp(viewer_.vertices, whole.frames[f].vertices, frameBytes), 0)
+            << shown.name << ", frame " << f;
+    }
+    // F frames the animation shown: all its frames are measured prepared.
+    Press(ViewerKey::frameModel);
+    const ModelAnimation& last = viewer_.playback.animations.back();
+    for (int32_t f = last.firstFrame; f < last.firstFrame + last.frameCount; ++f)
+        EXPECT_EQ(viewer_.preparation.pending.empty() ? 0 : viewer_.preparation.pending[size_t(f)],
+                  0);
+
+    FreeViewer(&viewer_);
+    viewer_ = Viewer{};
+    viewer_.prepareWhole = 1;
+    Start("figure.md2");
+    EXPECT_EQ(FramesPending(viewer_.preparation), 0);
+    for (int32_t f = 0; f < whole.header.frameTotal; ++f)
+        ASSERT_EQ(
+            std::memcmp(viewer_.model.frames[f].vertices, whole.frames[f].vertices, frameBytes), 0)
+            << "frame " << f;
+    FreeModel(&whole);
+}
+
+// A model whose positions reach beyond the range of a float is refused as the reader refuses
+// it, and the model shown stays.
+TEST_F(ViewerInputTest, AnExtentBeyondFloatsIsRefused) {
+    ASSERT_FALSE(WriteFixture(".", "walker.md2", WriteMd2(PyramidModel())).empty());
+    Md2Description huge = PyramidModel();
+    for (Md2FrameDescription& frame : huge.frames) frame.scale[0] = 3e38f;
+    const std::vector<uint8_t> bytes = WriteMd2(huge);
+    ASSERT_FALSE(WriteFixture(".", "huge.md2", bytes).empty());
+    Model model = {};
+    ModelReport report = {};
+    ASSERT_EQ(LoadModelFromFile("huge.md2", nullptr, &model, &report), 0);
+    ASSERT_EQ(report.refusal, ModelRefusal::extentNotFinite) << report.reason;
+    Start("walker.md2");
+    const ModelFrame* shown = viewer_.model.frames;
+    const char* const paths[] = {"huge.md2"};
+    HandleViewerInput(&viewer_, DropInput(paths, 1));
+    EXPECT_EQ(std::string(viewer_.reasonLine), std::string("huge.md2: ") + report.reason);
+    EXPECT_EQ(viewer_.model.frames, shown);
 }
 
 // H and F1 toggle the help; held down it does not flip again. A named model is framed at once
