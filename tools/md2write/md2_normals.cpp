@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 const float kMd2Normals[kMd2NormalCount][3] = {
@@ -210,4 +211,31 @@ int NearestNormalIndex(double x, double y, double z) {
         }
     }
     return best;
+}
+
+namespace {
+constexpr size_t kCacheSlots = 4096;
+}
+
+NormalIndexCache MakeNormalIndexCache() {
+    NormalIndexCache cache;
+    cache.keys.assign(3 * kCacheSlots, 0);
+    cache.index.assign(kCacheSlots, -1);
+    return cache;
+}
+
+int CachedNearestNormalIndex(NormalIndexCache* cache, float x, float y, float z) {
+    uint32_t bits[3];
+    std::memcpy(&bits[0], &x, 4);
+    std::memcpy(&bits[1], &y, 4);
+    std::memcpy(&bits[2], &z, 4);
+    const uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
+    const size_t slot = size_t(hash >> 20) % kCacheSlots;
+    uint32_t* key = &cache->keys[3 * slot];
+    if (cache->index[slot] >= 0 && key[0] == bits[0] && key[1] == bits[1] && key[2] == bits[2])
+        return cache->index[slot];
+    const int chosen = NearestNormalIndex(x, y, z);
+    std::memcpy(key, bits, sizeof bits);
+    cache->index[slot] = int16_t(chosen);
+    return chosen;
 }
