@@ -1,11 +1,9 @@
 // The 162-normal table and the nearest-normal choice.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <set>
 #include <tuple>
-#include <vector>
 
 #include "tools/md2write/md2_normals.h"
 
@@ -126,26 +124,3 @@ TEST(NearestNormal, GridAgreesWithTheFullSearch) {
     }
 }
 
-// The cache gives what the direct choice gives: on repeats (hits), on 20,000 random directions
-// over 4,096 slots (many share a slot, so a hit must match all three coordinates) and on -0
-// beside +0.
-TEST(NearestNormal, CacheGivesTheDirectChoice) {
-    NormalIndexCache cache = MakeNormalIndexCache();
-    uint32_t state = 777;
-    auto next = [&state] {
-        state = state * 1664525u + 1013904223u;
-        return float(state >> 8) / float(1u << 24) * 2.0f - 1.0f;
-    };
-    std::vector<std::array<float, 3>> directions;
-    for (int i = 0; i < 20000; ++i) directions.push_back({next(), next(), next()});
-    for (int i = 0; i < kMd2NormalCount; ++i)
-        directions.push_back({kMd2Normals[i][0], kMd2Normals[i][1], kMd2Normals[i][2]});
-    directions.push_back({-0.0f, 0.0f, 1.0f});
-    directions.push_back({0.0f, 0.0f, 0.0f});
-    directions.push_back({-0.0f, -0.0f, -0.0f});
-    for (int pass = 0; pass < 3; ++pass)
-        for (const auto& d : directions)
-            ASSERT_EQ(CachedNearestNormalIndex(&cache, d[0], d[1], d[2]),
-                      NearestNormalIndex(d[0], d[1], d[2]))
-                << d[0] << " " << d[1] << " " << d[2] << " pass " << pass;
-}

@@ -233,7 +233,6 @@ void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool qua
     std::vector<uint8_t> normalIndex(n);
     // A vertex whose normal is the same as in the frame before keeps its index (still parts).
     std::vector<float> lastNormal(quantise ? 3 * n : 0, NAN);
-    NormalIndexCache cache = MakeNormalIndexCache();
     for (size_t f = 0; f < baked.frameCount; ++f) {
         BakeModelFrame(baked, f, positions.data(), quantise ? normals.data() : nullptr);
         RefineWeld(&pass->weld, positions.data());
@@ -244,7 +243,7 @@ void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool qua
         QuantiseBox box = EmptyQuantiseBox();
         WidenQuantiseBox(&box, positions.data(), n);
         pass->boxes.push_back(box);
-        WidenQuantiseBox(&pass->shared, positions.data(), n);
+        if (options.sharedBounds) WidenQuantiseBox(&pass->shared, positions.data(), n);
         if (!quantise) continue;
         for (size_t v = 0; v < n; ++v) {
             const float* normal = &normals[3 * v];
@@ -252,7 +251,7 @@ void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool qua
             if (normal[0] == last[0] && normal[1] == last[1] && normal[2] == last[2]) continue;
             std::memcpy(last, normal, 3 * sizeof(float));
             normalIndex[v] =
-                uint8_t(CachedNearestNormalIndex(&cache, normal[0], normal[1], normal[2]));
+                uint8_t(NearestNormalIndex(normal[0], normal[1], normal[2]));
         }
         pass->whole.emplace_back();
         QuantiseFrame(positions.data(), normalIndex.data(), n, box, &pass->whole.back());
@@ -275,7 +274,6 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
     std::vector<ModelVertex> vertices(count);
     std::vector<uint8_t> normalIndex(count);
     std::vector<float> lastNormal(3 * count, NAN);
-    NormalIndexCache cache = MakeNormalIndexCache();
     for (size_t f = 0; f < baked.frameCount; ++f) {
         BakeModelFrame(baked, f, positions.data(), baked.hasNormals ? normals.data() : nullptr);
         for (size_t v = 0; v < count; ++v)
@@ -290,7 +288,7 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
                     continue;
                 std::memcpy(last, normal, 3 * sizeof(float));
                 normalIndex[v] =
-                    uint8_t(CachedNearestNormalIndex(&cache, normal[0], normal[1], normal[2]));
+                    uint8_t(NearestNormalIndex(normal[0], normal[1], normal[2]));
             }
         } else {
             for (size_t v = 0; v < count; ++v) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 const float kMd2Normals[kMd2NormalCount][3] = {
@@ -109,9 +108,15 @@ constexpr int kCells = 32;
 
 // Each cell's candidates lie together in one array (cell c's from start[c] to start[c + 1]),
 // so that a lookup touches two small arrays rather than a vector of its own per cell.
+// A candidate holds its normal in double, as the dot product takes it, beside its index.
+struct Candidate {
+    double x, y, z;
+    int index;
+};
+
 struct NormalGrid {
     std::vector<uint16_t> start;
-    std::vector<uint8_t> candidates;
+    std::vector<Candidate> candidates;
 };
 
 int CellNumber(int face, int i, int j) { return (face * kCells + i) * kCells + j; }
@@ -157,7 +162,9 @@ NormalGrid BuildGrid() {
                 grid.start.push_back(uint16_t(grid.candidates.size()));
                 for (int n = 0; n < kMd2NormalCount; ++n)
                     if (Dot(centre[0], centre[1], centre[2], n) >= reach - 1e-9)
-                        grid.candidates.push_back(uint8_t(n));
+                        grid.candidates.push_back(Candidate{double(kMd2Normals[n][0]),
+                                                            double(kMd2Normals[n][1]),
+                                                            double(kMd2Normals[n][2]), n});
             }
         }
     }
@@ -202,40 +209,14 @@ int NearestNormalIndex(double x, double y, double z) {
                                 CellIndex(d[(axis + 2) % 3] * scale));
     int best = 0;
     double bestDot = -INFINITY;
-    for (int at = grid.start[size_t(cell)]; at < grid.start[size_t(cell) + 1]; ++at) {
-        const int i = grid.candidates[size_t(at)];
-        const double dot = Dot(x, y, z, i);
+    const Candidate* c = grid.candidates.data() + grid.start[size_t(cell)];
+    const Candidate* end = grid.candidates.data() + grid.start[size_t(cell) + 1];
+    for (; c != end; ++c) {
+        const double dot = x * c->x + y * c->y + z * c->z;
         if (dot > bestDot) {
             bestDot = dot;
-            best = i;
+            best = c->index;
         }
     }
     return best;
-}
-
-namespace {
-constexpr size_t kCacheSlots = 4096;
-}
-
-NormalIndexCache MakeNormalIndexCache() {
-    NormalIndexCache cache;
-    cache.keys.assign(3 * kCacheSlots, 0);
-    cache.index.assign(kCacheSlots, -1);
-    return cache;
-}
-
-int CachedNearestNormalIndex(NormalIndexCache* cache, float x, float y, float z) {
-    uint32_t bits[3];
-    std::memcpy(&bits[0], &x, 4);
-    std::memcpy(&bits[1], &y, 4);
-    std::memcpy(&bits[2], &z, 4);
-    const uint32_t hash = (bits[0] * 0x9E3779B1u) ^ (bits[1] * 0x85EBCA77u) ^ (bits[2] * 0xC2B2AE3Du);
-    const size_t slot = size_t(hash >> 20) % kCacheSlots;
-    uint32_t* key = &cache->keys[3 * slot];
-    if (cache->index[slot] >= 0 && key[0] == bits[0] && key[1] == bits[1] && key[2] == bits[2])
-        return cache->index[slot];
-    const int chosen = NearestNormalIndex(x, y, z);
-    std::memcpy(key, bits, sizeof bits);
-    cache->index[slot] = int16_t(chosen);
-    return chosen;
 }

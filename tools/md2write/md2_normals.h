@@ -2,9 +2,6 @@
 // direction. Shared by every writer of MD2 files here (md2build, md2fix, the sample maker).
 #pragma once
 
-#include <cstdint>
-#include <vector>
-
 constexpr int kMd2NormalCount = 162;
 
 extern const float kMd2Normals[kMd2NormalCount][3];
@@ -19,15 +16,3 @@ int NearestNormalIndex(double x, double y, double z);
 // The search over all 162, for the tests.
 int NearestNormalIndexBySearch(double x, double y, double z);
 
-// The choices already made for float directions, so that a model whose vertices come back to
-// the same few directions (normals taken from the table, flat parts, still parts) chooses each
-// once. A direct-mapped table of the directions' bits: a lookup gives exactly what
-// NearestNormalIndex gives for the same direction.
-struct NormalIndexCache {
-    std::vector<uint32_t> keys;  // 3 per slot: the direction's bits
-    std::vector<int16_t> index;  // per slot: the chosen index, -1 while empty
-};
-
-NormalIndexCache MakeNormalIndexCache();  // 4,096 slots
-
-int CachedNearestNormalIndex(NormalIndexCache* cache, float x, float y, float z);
