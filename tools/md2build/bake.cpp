@@ -327,27 +327,37 @@ void BakeRigidPrimitive(const PrimitiveData& p, const std::vector<std::pair<size
                         const Matrix& m, bool withNormals, double* positions, float* normals) {
     const NormalMatrix cof = NormalMatrixOf(m);
     const bool fileNormals = withNormals && !p.normals.empty();
+    // The active targets' arrays, read once (null: the target does not move that attribute).
+    struct Target {
+        const float* positions;
+        const float* normals;
+        double weight;
+    };
+    std::vector<Target> targets;
+    for (const auto& [t, weight] : active)
+        targets.push_back(Target{p.targetPositions[t].data,
+                                 fileNormals ? p.targetNormals[t].data : nullptr, weight});
+    const float* base = p.positions.data();
+    const float* baseNormals = fileNormals ? p.normals.data() : nullptr;
     for (size_t v = 0; v < p.count; ++v) {
         const size_t in = 3 * v;
-        double x = p.positions[in], y = p.positions[in + 1], z = p.positions[in + 2];
+        double x = base[in], y = base[in + 1], z = base[in + 2];
         double nx = 0, ny = 0, nz = 0;
-        if (fileNormals) {
-            nx = p.normals[in];
-            ny = p.normals[in + 1];
-            nz = p.normals[in + 2];
+        if (baseNormals) {
+            nx = baseNormals[in];
+            ny = baseNormals[in + 1];
+            nz = baseNormals[in + 2];
         }
-        for (const auto& [t, weight] : active) {
-            const FloatArray& tp = p.targetPositions[t];
-            if (!tp.empty()) {
-                x += weight * tp[in];
-                y += weight * tp[in + 1];
-                z += weight * tp[in + 2];
+        for (const Target& t : targets) {
+            if (t.positions) {
+                x += t.weight * t.positions[in];
+                y += t.weight * t.positions[in + 1];
+                z += t.weight * t.positions[in + 2];
             }
-            const FloatArray& tn = p.targetNormals[t];
-            if (fileNormals && !tn.empty()) {
-                nx += weight * tn[in];
-                ny += weight * tn[in + 1];
-                nz += weight * tn[in + 2];
+            if (t.normals) {
+                nx += t.weight * t.normals[in];
+                ny += t.weight * t.normals[in + 1];
+                nz += t.weight * t.normals[in + 2];
             }
         }
         const double ox = 0.0 + (m[0] * x + m[4] * y + m[8] * z + m[12]);

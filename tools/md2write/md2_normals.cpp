@@ -4,6 +4,7 @@
 #include "tools/md2write/md2_normals.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -196,17 +197,26 @@ int NearestNormalIndexBySearch(double x, double y, double z) {
 
 int NearestNormalIndex(double x, double y, double z) {
     static const NormalGrid grid = BuildGrid();
-    const double d[3] = {x, y, z};
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az))
-        return NearestNormalIndexBySearch(x, y, z);
-    const int axis = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
-    const double major = d[axis];
-    const int face = 2 * axis + (major < 0 ? 1 : 0);
-    const double scale = 1.0 / std::fabs(major);
-    // The cell from the direction put on the face (its major coordinate made +-1).
-    const int cell = CellNumber(face, CellIndex(d[(axis + 1) % 3] * scale),
-                                CellIndex(d[(axis + 2) % 3] * scale));
+    const double sum = ax + ay + az;
+    // Zero, not a number or not finite: the full search (which gives 0 for the first two).
+    if (!(sum > 0 && sum <= DBL_MAX)) return NearestNormalIndexBySearch(x, y, z);
+    // The face of the largest coordinate; the other two, in the order the faces were made,
+    // put on the face (the largest made +-1) give the cell.
+    int face;
+    double u, v, major;
+    if (ax >= ay && ax >= az) {
+        face = x < 0 ? 1 : 0;
+        u = y, v = z, major = ax;
+    } else if (ay >= az) {
+        face = y < 0 ? 3 : 2;
+        u = z, v = x, major = ay;
+    } else {
+        face = z < 0 ? 5 : 4;
+        u = x, v = y, major = az;
+    }
+    const double scale = 1.0 / major;
+    const int cell = CellNumber(face, CellIndex(u * scale), CellIndex(v * scale));
     int best = 0;
     double bestDot = -INFINITY;
     const Candidate* c = grid.candidates.data() + grid.start[size_t(cell)];
