@@ -109,15 +109,12 @@ constexpr int kCells = 32;
 
 // Each cell's candidates lie together in one array (cell c's from start[c] to start[c + 1]),
 // so that a lookup touches two small arrays rather than a vector of its own per cell.
-// A candidate holds its normal in double, as the dot product takes it, beside its index.
-struct Candidate {
-    double x, y, z;
-    int index;
-};
-
+// The candidates are indices (one byte each), their normals read from a copy of the table in
+// double, as the dot product takes them: the grid and the table stay in the fastest caches.
 struct NormalGrid {
     std::vector<uint16_t> start;
-    std::vector<Candidate> candidates;
+    std::vector<uint8_t> candidates;
+    double normals[kMd2NormalCount][3];
 };
 
 int CellNumber(int face, int i, int j) { return (face * kCells + i) * kCells + j; }
@@ -163,13 +160,13 @@ NormalGrid BuildGrid() {
                 grid.start.push_back(uint16_t(grid.candidates.size()));
                 for (int n = 0; n < kMd2NormalCount; ++n)
                     if (Dot(centre[0], centre[1], centre[2], n) >= reach - 1e-9)
-                        grid.candidates.push_back(Candidate{double(kMd2Normals[n][0]),
-                                                            double(kMd2Normals[n][1]),
-                                                            double(kMd2Normals[n][2]), n});
+                        grid.candidates.push_back(uint8_t(n));
             }
         }
     }
     grid.start.push_back(uint16_t(grid.candidates.size()));
+    for (int n = 0; n < kMd2NormalCount; ++n)
+        for (int c = 0; c < 3; ++c) grid.normals[n][c] = double(kMd2Normals[n][c]);
     return grid;
 }
 
@@ -219,13 +216,14 @@ int NearestNormalIndex(double x, double y, double z) {
     const int cell = CellNumber(face, CellIndex(u * scale), CellIndex(v * scale));
     int best = 0;
     double bestDot = -INFINITY;
-    const Candidate* c = grid.candidates.data() + grid.start[size_t(cell)];
-    const Candidate* end = grid.candidates.data() + grid.start[size_t(cell) + 1];
+    const uint8_t* c = grid.candidates.data() + grid.start[size_t(cell)];
+    const uint8_t* end = grid.candidates.data() + grid.start[size_t(cell) + 1];
     for (; c != end; ++c) {
-        const double dot = x * c->x + y * c->y + z * c->z;
+        const double* n = grid.normals[*c];
+        const double dot = x * n[0] + y * n[1] + z * n[2];
         if (dot > bestDot) {
             bestDot = dot;
-            best = c->index;
+            best = *c;
         }
     }
     return best;
