@@ -250,8 +250,8 @@ void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool qua
             float* last = &lastNormal[3 * v];
             if (normal[0] == last[0] && normal[1] == last[1] && normal[2] == last[2]) continue;
             std::memcpy(last, normal, 3 * sizeof(float));
-            normalIndex[v] =
-                uint8_t(NearestNormalIndex(normal[0], normal[1], normal[2]));
+            normalIndex[v] = uint8_t(
+                NearestNormalIndexFrom(normalIndex[v], normal[0], normal[1], normal[2]));
         }
         pass->whole.emplace_back();
         QuantiseFrame(positions.data(), normalIndex.data(), n, box, &pass->whole.back());
@@ -287,8 +287,8 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
                 if (normal[0] == last[0] && normal[1] == last[1] && normal[2] == last[2])
                     continue;
                 std::memcpy(last, normal, 3 * sizeof(float));
-                normalIndex[v] =
-                    uint8_t(NearestNormalIndex(normal[0], normal[1], normal[2]));
+                normalIndex[v] = uint8_t(
+                    NearestNormalIndexFrom(normalIndex[v], normal[0], normal[1], normal[2]));
             }
         } else {
             for (size_t v = 0; v < count; ++v) {
@@ -298,7 +298,8 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
             ComputeFrameNormals(normalModel, vertices.data());
             for (size_t v = 0; v < count; ++v) {
                 const Vec3& normal = vertices[v].normal;
-                normalIndex[v] = uint8_t(NearestNormalIndex(normal.x, normal.y, normal.z));
+                normalIndex[v] =
+                    uint8_t(NearestNormalIndexFrom(normalIndex[v], normal.x, normal.y, normal.z));
             }
         }
         const QuantiseBox& box = options.sharedBounds ? pass.shared : pass.boxes[f];

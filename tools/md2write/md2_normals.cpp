@@ -115,6 +115,8 @@ struct NormalGrid {
     std::vector<uint16_t> start;
     std::vector<uint8_t> candidates;
     double normals[kMd2NormalCount][3];
+    // Per normal: cos^2 of its safe cone's half angle times its squared length.
+    double safeCone[kMd2NormalCount];
 };
 
 int CellNumber(int face, int i, int j) { return (face * kCells + i) * kCells + j; }
@@ -167,6 +169,20 @@ NormalGrid BuildGrid() {
     grid.start.push_back(uint16_t(grid.candidates.size()));
     for (int n = 0; n < kMd2NormalCount; ++n)
         for (int c = 0; c < 3; ++c) grid.normals[n][c] = double(kMd2Normals[n][c]);
+    for (int n = 0; n < kMd2NormalCount; ++n) {
+        const double* a = grid.normals[n];
+        const double length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        double nearest = 3.14159;
+        for (int m = 0; m < kMd2NormalCount; ++m) {
+            if (m == n) continue;
+            const double* b = grid.normals[m];
+            const double lengths = length * std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+            const double cosine = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / lengths;
+            nearest = std::min(nearest, std::acos(std::max(-1.0, std::min(1.0, cosine))));
+        }
+        const double safe = std::cos(std::max(0.0, 0.5 * nearest - 0.01));
+        grid.safeCone[n] = safe * safe * length * length;
+    }
     return grid;
 }
 
@@ -192,8 +208,17 @@ int NearestNormalIndexBySearch(double x, double y, double z) {
     return best;
 }
 
-int NearestNormalIndex(double x, double y, double z) {
+namespace {
+
+const NormalGrid& Grid() {
     static const NormalGrid grid = BuildGrid();
+    return grid;
+}
+
+}  // namespace
+
+int NearestNormalIndex(double x, double y, double z) {
+    const NormalGrid& grid = Grid();
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
     const double sum = ax + ay + az;
     // Zero, not a number or not finite: the full search (which gives 0 for the first two).
@@ -227,4 +252,18 @@ int NearestNormalIndex(double x, double y, double z) {
         }
     }
     return best;
+}
+
+int NearestNormalIndexFrom(int guess, double x, double y, double z) {
+    const NormalGrid& grid = Grid();
+    if (guess >= 0 && guess < kMd2NormalCount) {
+        // Within the cone: dot > |d| |n| cos(half angle), squared (both sides positive).
+        const double* n = grid.normals[guess];
+        const double dot = x * n[0] + y * n[1] + z * n[2];
+        const double lengthSquared = x * x + y * y + z * z;
+        if (lengthSquared >= 1e-200 && lengthSquared <= 1e200 && dot > 0 &&
+            dot * dot > grid.safeCone[guess] * lengthSquared)
+            return guess;
+    }
+    return NearestNormalIndex(x, y, z);
 }

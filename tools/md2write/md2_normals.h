@@ -16,3 +16,8 @@ int NearestNormalIndex(double x, double y, double z);
 // The search over all 162, for the tests.
 int NearestNormalIndexBySearch(double x, double y, double z);
 
+// NearestNormalIndex with a guess (say the vertex's index in the frame before): the same
+// result, reached without the grid when the direction lies well inside the guess's own cone
+// (less than half the angle to its nearest neighbour in the table, less a margin of 0.01
+// radians, so that the table's rounding and the arithmetic cannot change the answer).
+int NearestNormalIndexFrom(int guess, double x, double y, double z);
