@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "tools/md2write/md2_normals.h"
 
@@ -153,6 +154,20 @@ TEST(NearestNormal, GuessGivesTheSameIndex) {
         ASSERT_EQ(NearestNormalIndexFrom(guess, x, y, z), NearestNormalIndexBySearch(x, y, z))
             << x << " " << y << " " << z << " guess " << guess;
     }
+    // The frame-at-a-time form: each index as the single call gives it from its own guess.
+    std::vector<float> directions;
+    std::vector<uint8_t> indices;
+    for (int k = 0; k < 3000; ++k) {
+        const float* n = kMd2Normals[k % kMd2NormalCount];
+        for (int c = 0; c < 3; ++c) directions.push_back(float(n[c] + 0.15 * next()));
+        indices.push_back(uint8_t((k * 7) % kMd2NormalCount));
+    }
+    const std::vector<uint8_t> guesses = indices;
+    NearestNormalIndicesFrom(directions.data(), indices.size(), indices.data());
+    for (size_t k = 0; k < indices.size(); ++k)
+        ASSERT_EQ(int(indices[k]), NearestNormalIndex(directions[3 * k], directions[3 * k + 1],
+                                                      directions[3 * k + 2]))
+            << k << " guess " << int(guesses[k]);
     const double odd[][3] = {{0, 0, 0},     {1e-170, 0, 0}, {0, 1e170, 0},
                              {NAN, 1, 0},   {INFINITY, 0, 0}, {-INFINITY, 1, 1}};
     for (const auto& d : odd)

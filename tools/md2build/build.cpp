@@ -66,10 +66,24 @@ std::vector<int32_t> FinishWeld(const Weld& weld, int32_t* count) {
     return md2Of;
 }
 
-bool FrameIsFinite(const double* positions, size_t count, double scale) {
-    for (size_t i = 0; i < count; ++i) {
+// Checks a frame's positions (finite, and within 1e30 once scaled), scales them and makes their
+// box, in one reading: false at the first that is not. The box is WidenQuantiseBox's, the
+// first value kept on ties.
+bool ScaleAndBox(double* positions, size_t count, double scale, QuantiseBox* box) {
+    if (count == 0) return true;
+    for (size_t i = 0; i < 3 * count; ++i) {
         const double c = positions[i];
         if (!std::isfinite(c) || std::fabs(c * scale) > 1e30) return false;
+        if (scale != 1.0) positions[i] = c * scale;
+    }
+    for (int axis = 0; axis < 3; ++axis) box->min[axis] = box->max[axis] = positions[axis];
+    box->empty = false;
+    for (size_t k = 1; k < count; ++k) {
+        const double* p = &positions[3 * k];
+        for (int axis = 0; axis < 3; ++axis) {
+            if (p[axis] < box->min[axis]) box->min[axis] = p[axis];
+            if (p[axis] > box->max[axis]) box->max[axis] = p[axis];
+        }
     }
     return true;
 }
@@ -231,28 +245,18 @@ void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool qua
     std::vector<double> positions(3 * n);
     std::vector<float> normals(quantise ? 3 * n : 0);
     std::vector<uint8_t> normalIndex(n);
-    // A vertex whose normal is the same as in the frame before keeps its index (still parts).
-    std::vector<float> lastNormal(quantise ? 3 * n : 0, NAN);
     for (size_t f = 0; f < baked.frameCount; ++f) {
         BakeModelFrame(baked, f, positions.data(), quantise ? normals.data() : nullptr);
         RefineWeld(&pass->weld, positions.data());
-        pass->finite = pass->finite && FrameIsFinite(positions.data(), 3 * n, options.scale);
-        if (!pass->finite) continue;
-        if (options.scale != 1.0)
-            for (double& c : positions) c *= options.scale;
         QuantiseBox box = EmptyQuantiseBox();
-        WidenQuantiseBox(&box, positions.data(), n);
+        pass->finite =
+            pass->finite && ScaleAndBox(positions.data(), n, options.scale, &box);
+        if (!pass->finite) continue;
         pass->boxes.push_back(box);
         if (options.sharedBounds) WidenQuantiseBox(&pass->shared, positions.data(), n);
         if (!quantise) continue;
-        for (size_t v = 0; v < n; ++v) {
-            const float* normal = &normals[3 * v];
-            float* last = &lastNormal[3 * v];
-            if (normal[0] == last[0] && normal[1] == last[1] && normal[2] == last[2]) continue;
-            std::memcpy(last, normal, 3 * sizeof(float));
-            normalIndex[v] = uint8_t(
-                NearestNormalIndexFrom(normalIndex[v], normal[0], normal[1], normal[2]));
-        }
+        // (A normal the same as in the frame before gives its index again.)
+        NearestNormalIndicesFrom(normals.data(), n, normalIndex.data());
         pass->whole.emplace_back();
         QuantiseFrame(positions.data(), normalIndex.data(), n, box, &pass->whole.back());
     }
@@ -273,7 +277,7 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
     normalModel.triangles = d->triangles.data();
     std::vector<ModelVertex> vertices(count);
     std::vector<uint8_t> normalIndex(count);
-    std::vector<float> lastNormal(3 * count, NAN);
+    std::vector<float> md2Normals(3 * count);
     for (size_t f = 0; f < baked.frameCount; ++f) {
         BakeModelFrame(baked, f, positions.data(), baked.hasNormals ? normals.data() : nullptr);
         for (size_t v = 0; v < count; ++v)
@@ -281,15 +285,8 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
                 framePositions[3 * v + size_t(c)] =
                     positions[3 * firstGltf[v] + size_t(c)] * options.scale;
         if (baked.hasNormals) {
-            for (size_t v = 0; v < count; ++v) {
-                const float* normal = &normals[3 * firstGltf[v]];
-                float* last = &lastNormal[3 * v];
-                if (normal[0] == last[0] && normal[1] == last[1] && normal[2] == last[2])
-                    continue;
-                std::memcpy(last, normal, 3 * sizeof(float));
-                normalIndex[v] = uint8_t(
-                    NearestNormalIndexFrom(normalIndex[v], normal[0], normal[1], normal[2]));
-            }
+            for (size_t v = 0; v < count; ++v)
+                std::memcpy(&md2Normals[3 * v], &normals[3 * firstGltf[v]], 3 * sizeof(float));
         } else {
             for (size_t v = 0; v < count; ++v) {
                 const double* p = &framePositions[3 * v];
@@ -298,10 +295,12 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
             ComputeFrameNormals(normalModel, vertices.data());
             for (size_t v = 0; v < count; ++v) {
                 const Vec3& normal = vertices[v].normal;
-                normalIndex[v] =
-                    uint8_t(NearestNormalIndexFrom(normalIndex[v], normal.x, normal.y, normal.z));
+                md2Normals[3 * v] = normal.x;
+                md2Normals[3 * v + 1] = normal.y;
+                md2Normals[3 * v + 2] = normal.z;
             }
         }
+        NearestNormalIndicesFrom(md2Normals.data(), count, normalIndex.data());
         const QuantiseBox& box = options.sharedBounds ? pass.shared : pass.boxes[f];
         d->frames.emplace_back();
         QuantiseFrame(framePositions.data(), normalIndex.data(), count, box, &d->frames.back());

@@ -254,16 +254,31 @@ int NearestNormalIndex(double x, double y, double z) {
     return best;
 }
 
+namespace {
+
+// True when (x, y, z) lies well inside normal `guess`'s own cone: dot > |d| |n| cos(half angle),
+// squared (both sides positive), for lengths whose squares neither underflow nor overflow.
+bool InsideCone(const NormalGrid& grid, int guess, double x, double y, double z) {
+    if (guess < 0 || guess >= kMd2NormalCount) return false;
+    const double* n = grid.normals[guess];
+    const double dot = x * n[0] + y * n[1] + z * n[2];
+    const double lengthSquared = x * x + y * y + z * z;
+    return lengthSquared >= 1e-200 && lengthSquared <= 1e200 && dot > 0 &&
+           dot * dot > grid.safeCone[guess] * lengthSquared;
+}
+
+}  // namespace
+
 int NearestNormalIndexFrom(int guess, double x, double y, double z) {
-    const NormalGrid& grid = Grid();
-    if (guess >= 0 && guess < kMd2NormalCount) {
-        // Within the cone: dot > |d| |n| cos(half angle), squared (both sides positive).
-        const double* n = grid.normals[guess];
-        const double dot = x * n[0] + y * n[1] + z * n[2];
-        const double lengthSquared = x * x + y * y + z * z;
-        if (lengthSquared >= 1e-200 && lengthSquared <= 1e200 && dot > 0 &&
-            dot * dot > grid.safeCone[guess] * lengthSquared)
-            return guess;
-    }
+    if (InsideCone(Grid(), guess, x, y, z)) return guess;
     return NearestNormalIndex(x, y, z);
+}
+
+void NearestNormalIndicesFrom(const float* directions, size_t count, uint8_t* indices) {
+    const NormalGrid& grid = Grid();
+    for (size_t k = 0; k < count; ++k) {
+        const double x = directions[3 * k], y = directions[3 * k + 1], z = directions[3 * k + 2];
+        if (!InsideCone(grid, indices[k], x, y, z))
+            indices[k] = uint8_t(NearestNormalIndex(x, y, z));
+    }
 }
