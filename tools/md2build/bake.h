@@ -19,7 +19,7 @@
 struct BakeOptions {
     double framesPerSecond = 10;
     std::vector<std::string> animations;         // only these, in the file's order; empty: all
-    size_t maxFrameVertices = size_t(16) << 20;  // frames x vertices held at most
+    size_t maxFrameVertices = size_t(16) << 20;  // frames x vertices baked at most
 };
 
 struct BakedAnimation {
