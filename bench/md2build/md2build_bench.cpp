@@ -28,6 +28,7 @@
 #include <vector>
 
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 #include <meshoptimizer.h>
 
 #include "bench/support/generated_model.h"
@@ -57,7 +58,10 @@ std::vector<Case>& Cases() {
 }
 
 std::string Temporary(const std::string& name) {
-    return (std::filesystem::temp_directory_path() / ("md2build_bench_" + name)).string();
+    // The process's number in the name: two runs at once (on a shared machine) keep apart.
+    static const std::string run = std::to_string(long(getpid()));
+    return (std::filesystem::temp_directory_path() / ("md2build_bench_" + run + "_" + name))
+        .string();
 }
 
 BuildRequest RequestFor(const Case& c) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <set>
 #include <tuple>
+#include <vector>
 
 #include "tools/md2write/md2_normals.h"
 
@@ -122,4 +123,55 @@ TEST(NearestNormal, GridAgreesWithTheFullSearch) {
             }
         }
     }
+}
+
+
+// A guess gives what the grid gives, whether it is kept (directions close around each table
+// normal, at several lengths, the guess its own index) or passed over (a neighbour's index or a
+// random one as the guess; zero, tiny, huge and non-finite directions).
+TEST(NearestNormal, GuessGivesTheSameIndex) {
+    uint64_t state = 99;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return double(state >> 11) / double(1ull << 53) * 2.0 - 1.0;
+    };
+    for (int i = 0; i < kMd2NormalCount; ++i) {
+        const float* n = kMd2Normals[i];
+        for (int k = 0; k < 400; ++k) {
+            const double spread = k < 200 ? 0.05 : 0.2;  // inside the cone, and across its edge
+            const double length = k % 4 == 0 ? 1e-3 : k % 4 == 1 ? 1.0 : k % 4 == 2 ? 7.0 : 1e6;
+            const double x = (n[0] + spread * next()) * length,
+                         y = (n[1] + spread * next()) * length,
+                         z = (n[2] + spread * next()) * length;
+            const int expected = NearestNormalIndex(x, y, z);
+            ASSERT_EQ(NearestNormalIndexFrom(i, x, y, z), expected) << i << " " << k;
+            ASSERT_EQ(NearestNormalIndexFrom((i + 1) % kMd2NormalCount, x, y, z), expected);
+        }
+    }
+    for (int k = 0; k < 100000; ++k) {
+        const double x = next(), y = next(), z = next();
+        const int guess = int((next() + 1.0) * 0.5 * kMd2NormalCount) % kMd2NormalCount;
+        ASSERT_EQ(NearestNormalIndexFrom(guess, x, y, z), NearestNormalIndexBySearch(x, y, z))
+            << x << " " << y << " " << z << " guess " << guess;
+    }
+    // The frame-at-a-time form: each index as the single call gives it from its own guess.
+    std::vector<float> directions;
+    std::vector<uint8_t> indices;
+    for (int k = 0; k < 3000; ++k) {
+        const float* n = kMd2Normals[k % kMd2NormalCount];
+        for (int c = 0; c < 3; ++c) directions.push_back(float(n[c] + 0.15 * next()));
+        indices.push_back(uint8_t((k * 7) % kMd2NormalCount));
+    }
+    const std::vector<uint8_t> guesses = indices;
+    NearestNormalIndicesFrom(directions.data(), indices.size(), indices.data());
+    for (size_t k = 0; k < indices.size(); ++k)
+        ASSERT_EQ(int(indices[k]), NearestNormalIndex(directions[3 * k], directions[3 * k + 1],
+                                                      directions[3 * k + 2]))
+            << k << " guess " << int(guesses[k]);
+    const double odd[][3] = {{0, 0, 0},     {1e-170, 0, 0}, {0, 1e170, 0},
+                             {NAN, 1, 0},   {INFINITY, 0, 0}, {-INFINITY, 1, 1}};
+    for (const auto& d : odd)
+        for (int guess : {0, 5, 161, -1, 162})
+            EXPECT_EQ(NearestNormalIndexFrom(guess, d[0], d[1], d[2]),
+                      NearestNormalIndex(d[0], d[1], d[2]));
 }

@@ -326,13 +326,70 @@ double Determinant3(const Matrix& m) {
            m[8] * (m[1] * m[6] - m[5] * m[2]);
 }
 
-// One frame: every primitive's vertices at the pose.
+// A primitive's vertices morphed by the active targets, then through one matrix (a node that is
+// not skinned). The sums are the skinned path's with a weight of 1, which changes nothing: the
+// 0.0 + turns a -0 into +0 as that path's sum from zero does.
+void BakeRigidPrimitive(const PrimitiveData& p, const std::vector<std::pair<size_t, double>>& active,
+                        const Matrix& m, bool withNormals, double* positions, float* normals) {
+    const NormalMatrix cof = NormalMatrixOf(m);
+    const bool fileNormals = withNormals && !p.normals.empty();
+    // The active targets' arrays, read once (null: the target does not move that attribute).
+    struct Target {
+        const float* positions;
+        const float* normals;
+        double weight;
+    };
+    std::vector<Target> targets;
+    for (const auto& [t, weight] : active)
+        targets.push_back(Target{p.targetPositions[t].data,
+                                 fileNormals ? p.targetNormals[t].data : nullptr, weight});
+    const float* base = p.positions.data();
+    const float* baseNormals = fileNormals ? p.normals.data() : nullptr;
+    for (size_t v = 0; v < p.count; ++v) {
+        const size_t in = 3 * v;
+        double x = base[in], y = base[in + 1], z = base[in + 2];
+        double nx = 0, ny = 0, nz = 0;
+        if (baseNormals) {
+            nx = baseNormals[in];
+            ny = baseNormals[in + 1];
+            nz = baseNormals[in + 2];
+        }
+        for (const Target& t : targets) {
+            if (t.positions) {
+                x += t.weight * t.positions[in];
+                y += t.weight * t.positions[in + 1];
+                z += t.weight * t.positions[in + 2];
+            }
+            if (t.normals) {
+                nx += t.weight * t.normals[in];
+                ny += t.weight * t.normals[in + 1];
+                nz += t.weight * t.normals[in + 2];
+            }
+        }
+        const double ox = 0.0 + (m[0] * x + m[4] * y + m[8] * z + m[12]);
+        const double oy = 0.0 + (m[1] * x + m[5] * y + m[9] * z + m[13]);
+        const double oz = 0.0 + (m[2] * x + m[6] * y + m[10] * z + m[14]);
+        const size_t at = 3 * (p.firstVertex + v);
+        // glTF (x, y, z) with +y up is MD2 (x, -z, y) with +z up.
+        positions[at] = ox;
+        positions[at + 1] = -oz;
+        positions[at + 2] = oy;
+        if (withNormals) {
+            const double mx = 0.0 + (cof[0] * nx + cof[1] * ny + cof[2] * nz);
+            const double my = 0.0 + (cof[3] * nx + cof[4] * ny + cof[5] * nz);
+            const double mz = 0.0 + (cof[6] * nx + cof[7] * ny + cof[8] * nz);
+            normals[at] = float(mx);
+            normals[at + 1] = float(-mz);
+            normals[at + 2] = float(my);
+        }
+    }
+}
+
+// One frame: every primitive's vertices at the pose, into 3 x vertexCount values each.
 void BakeFrame(const tinygltf::Model& model, const SceneData& scene,
-               const std::vector<NodePose>& poses, size_t vertexCount, bool withNormals,
-               std::vector<double>* positions, std::vector<float>* normals) {
+               const std::vector<NodePose>& poses, bool withNormals, double* positions,
+               float* normals) {
     const std::vector<Matrix> world = WorldMatrices(scene, poses);
-    positions->assign(3 * vertexCount, 0.0);
-    if (withNormals) normals->assign(3 * vertexCount, 0.0f);
     std::vector<std::pair<size_t, double>> active;  // the morph targets of weight other than 0
     for (const PrimitiveData& p : scene.primitives) {
         const tinygltf::Node& node = model.nodes[size_t(p.node)];
@@ -340,17 +397,18 @@ void BakeFrame(const tinygltf::Model& model, const SceneData& scene,
         active.clear();
         for (size_t t = 0; t < p.targetPositions.size() && t < weights.size(); ++t)
             if (weights[t] != 0) active.push_back({t, weights[t]});
+        if (node.skin < 0 || p.joints.empty()) {
+            BakeRigidPrimitive(p, active, world[size_t(p.node)], withNormals, positions, normals);
+            continue;
+        }
         std::vector<Matrix> joints;
         std::vector<NormalMatrix> jointNormals;
-        if (node.skin >= 0 && !p.joints.empty()) {
-            const tinygltf::Skin& skin = model.skins[size_t(node.skin)];
-            for (size_t j = 0; j < skin.joints.size(); ++j) {
-                joints.push_back(Multiply(world[size_t(skin.joints[j])],
-                                          scene.inverseBind[size_t(node.skin)][j]));
-                jointNormals.push_back(NormalMatrixOf(joints.back()));
-            }
+        const tinygltf::Skin& skin = model.skins[size_t(node.skin)];
+        for (size_t j = 0; j < skin.joints.size(); ++j) {
+            joints.push_back(Multiply(world[size_t(skin.joints[j])],
+                                      scene.inverseBind[size_t(node.skin)][j]));
+            jointNormals.push_back(NormalMatrixOf(joints.back()));
         }
-        const NormalMatrix nodeNormals = NormalMatrixOf(world[size_t(p.node)]);
         for (size_t v = 0; v < p.count; ++v) {
             double pos[3], nor[3] = {0, 0, 0};
             for (int c = 0; c < 3; ++c) {
@@ -366,27 +424,21 @@ void BakeFrame(const tinygltf::Model& model, const SceneData& scene,
                 }
             }
             double outPos[3] = {0, 0, 0}, outNor[3] = {0, 0, 0};
-            if (!joints.empty()) {
-                for (int k = 0; k < 4; ++k) {
-                    const double w = p.weights[4 * v + size_t(k)];
-                    const uint32_t j = p.joints[4 * v + size_t(k)];
-                    if (w == 0 || j >= joints.size()) continue;
-                    TransformPoint(joints[j], pos, w, outPos);
-                    TransformDirection(jointNormals[j], nor, w, outNor);
-                }
-            } else {
-                TransformPoint(world[size_t(p.node)], pos, 1.0, outPos);
-                TransformDirection(nodeNormals, nor, 1.0, outNor);
+            for (int k = 0; k < 4; ++k) {
+                const double w = p.weights[4 * v + size_t(k)];
+                const uint32_t j = p.joints[4 * v + size_t(k)];
+                if (w == 0 || j >= joints.size()) continue;
+                TransformPoint(joints[j], pos, w, outPos);
+                TransformDirection(jointNormals[j], nor, w, outNor);
             }
             const size_t at = 3 * (p.firstVertex + v);
-            // glTF (x, y, z) with +y up is MD2 (x, -z, y) with +z up.
-            (*positions)[at] = outPos[0];
-            (*positions)[at + 1] = -outPos[2];
-            (*positions)[at + 2] = outPos[1];
+            positions[at] = outPos[0];
+            positions[at + 1] = -outPos[2];
+            positions[at + 2] = outPos[1];
             if (withNormals) {
-                (*normals)[at] = float(outNor[0]);
-                (*normals)[at + 1] = float(-outNor[2]);
-                (*normals)[at + 2] = float(outNor[1]);
+                normals[at] = float(outNor[0]);
+                normals[at + 1] = float(-outNor[2]);
+                normals[at + 2] = float(outNor[1]);
             }
         }
     }
@@ -520,12 +572,31 @@ std::string TargetName(const tinygltf::Model& model, const SceneData& scene,
 
 }  // namespace
 
+struct BakedScene {
+    const tinygltf::Model* model = nullptr;
+    SceneData scene;
+    std::vector<AnimationData> animations;
+    std::vector<NodePose> rest;
+    std::vector<std::pair<int, double>> frames;  // per frame: its animation (-1: rest) and time
+    bool withNormals = false;
+};
+
+namespace {
+
+void PoseOfFrame(const BakedScene& scene, size_t frame, std::vector<NodePose>* poses) {
+    *poses = scene.rest;
+    const auto& [animation, time] = scene.frames[frame];
+    if (animation >= 0) ApplyChannels(scene.animations[size_t(animation)], time, poses);
+}
+
+}  // namespace
+
 int BakeGltf(const tinygltf::Model& model, const BakeOptions& options, BakedModel* baked,
              std::string* reason) {
     *baked = BakedModel();
-    SceneData scene;
+    SceneData sceneData;
     bool withNormals = false;
-    if (!ReadScene(model, &scene, baked, &withNormals, reason)) return 0;
+    if (!ReadScene(model, &sceneData, baked, &withNormals, reason)) return 0;
 
     std::vector<AnimationData> animations;
     for (const tinygltf::Animation& a : model.animations)
@@ -578,30 +649,37 @@ int BakeGltf(const tinygltf::Model& model, const BakeOptions& options, BakedMode
         return 0;
     }
 
-    std::vector<NodePose> rest;
-    for (const tinygltf::Node& node : model.nodes) rest.push_back(RestPose(model, node));
-    auto bakeAt = [&](const std::vector<NodePose>& poses) {
-        baked->positions.emplace_back();
-        std::vector<float> normals;
-        BakeFrame(model, scene, poses, baked->vertexCount, withNormals, &baked->positions.back(),
-                  &normals);
-        if (withNormals) baked->normals.push_back(std::move(normals));
-        baked->targetNames.push_back(TargetName(model, scene, poses));
-    };
+    auto scene = std::make_shared<BakedScene>();
+    scene->model = &model;
+    for (const tinygltf::Node& node : model.nodes) scene->rest.push_back(RestPose(model, node));
     if (animations.empty()) {
-        bakeAt(rest);
+        scene->frames.push_back({-1, 0.0});
         baked->animations.push_back(BakedAnimation{"frame", 0, 1});
-        return 1;
     }
     for (size_t a = 0; a < animations.size(); ++a) {
-        const int32_t first = int32_t(baked->positions.size());
-        for (double t : times[a]) {
-            std::vector<NodePose> poses = rest;
-            ApplyChannels(animations[a], t, &poses);
-            bakeAt(poses);
-        }
+        const int32_t first = int32_t(scene->frames.size());
+        for (double t : times[a]) scene->frames.push_back({int(a), t});
         baked->animations.push_back(
             BakedAnimation{animations[a].name, first, int32_t(times[a].size())});
     }
+    scene->scene = std::move(sceneData);
+    scene->animations = std::move(animations);
+    scene->withNormals = withNormals;
+    std::vector<NodePose> poses;
+    for (size_t f = 0; f < scene->frames.size(); ++f) {
+        PoseOfFrame(*scene, f, &poses);
+        baked->targetNames.push_back(TargetName(model, scene->scene, poses));
+    }
+    baked->frameCount = scene->frames.size();
+    baked->hasNormals = withNormals;
+    baked->scene = std::move(scene);
     return 1;
+}
+
+void BakeModelFrame(const BakedModel& baked, size_t frame, double* positions, float* normals) {
+    const BakedScene& scene = *baked.scene;
+    std::vector<NodePose> poses;
+    PoseOfFrame(scene, frame, &poses);
+    BakeFrame(*scene.model, scene.scene, poses, scene.withNormals && normals != nullptr,
+              positions, normals);
 }

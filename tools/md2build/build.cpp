@@ -12,44 +12,80 @@
 #include "model/prepare.h"
 #include "tools/md2write/md2_normals.h"
 #include "tools/md2write/md2_quantise.h"
+#include "tools/md2build/bake.h"
 
 namespace {
 
-// One MD2 vertex per set of glTF vertices that agree in every frame, bit for bit. The
-// trajectories are hashed frame by frame (each frame's positions read in order); vertices of
-// one hash are then compared in full.
-std::vector<int32_t> WeldVertices(const BakedModel& baked, int32_t* count) {
-    const size_t n = baked.vertexCount;
-    std::vector<uint64_t> hash(n, 1469598103934665603ull);
-    for (const std::vector<double>& frame : baked.positions) {
-        for (size_t v = 0; v < n; ++v) {
-            uint64_t bits[3];
-            std::memcpy(bits, &frame[3 * v], sizeof bits);
-            hash[v] =
-                (((hash[v] ^ bits[0]) * 1099511628211ull ^ bits[1]) * 1099511628211ull ^ bits[2]) *
-                1099511628211ull;
+// One MD2 vertex per set of glTF vertices that agree in every frame, bit for bit, found as the
+// frames are baked: each vertex keeps the lowest vertex known to agree with it in every frame
+// so far (its class's first), and a frame where it differs from that one moves it to the class
+// of the lowest vertex that left the same class with the same position in that frame.
+struct Weld {
+    std::vector<int32_t> first;  // per glTF vertex
+};
+
+struct SplitKey {
+    int32_t from;
+    uint64_t bits[3];
+    bool operator==(const SplitKey& o) const {
+        return from == o.from && std::memcmp(bits, o.bits, sizeof bits) == 0;
+    }
+};
+
+struct SplitKeyHash {
+    size_t operator()(const SplitKey& k) const {
+        uint64_t h = 1469598103934665603ull ^ uint64_t(uint32_t(k.from));
+        for (uint64_t b : k.bits) h = (h ^ b) * 1099511628211ull;
+        return size_t(h ^ (h >> 29));
+    }
+};
+
+Weld StartWeld(size_t count) { return Weld{std::vector<int32_t>(count, 0)}; }
+
+void RefineWeld(Weld* weld, const double* positions) {
+    std::unordered_map<SplitKey, int32_t, SplitKeyHash> moved;
+    const size_t n = weld->first.size();
+    for (size_t v = 0; v < n; ++v) {
+        const int32_t first = weld->first[v];
+        if (size_t(first) == v ||
+            std::memcmp(&positions[3 * v], &positions[3 * size_t(first)], 3 * sizeof(double)) == 0)
+            continue;
+        SplitKey key{first, {}};
+        std::memcpy(key.bits, &positions[3 * v], sizeof key.bits);
+        weld->first[v] = moved.emplace(key, int32_t(v)).first->second;
+    }
+}
+
+// Each glTF vertex's MD2 vertex, numbered in the order of their first glTF vertices.
+std::vector<int32_t> FinishWeld(const Weld& weld, int32_t* count) {
+    std::vector<int32_t> md2Of(weld.first.size(), -1);
+    int32_t next = 0;
+    for (size_t v = 0; v < weld.first.size(); ++v)
+        md2Of[v] = size_t(weld.first[v]) == v ? next++ : md2Of[size_t(weld.first[v])];
+    *count = next;
+    return md2Of;
+}
+
+// Checks a frame's positions (finite, and within 1e30 once scaled), scales them and makes their
+// box, in one reading: false at the first that is not. The box is WidenQuantiseBox's, the
+// first value kept on ties.
+bool ScaleAndBox(double* positions, size_t count, double scale, QuantiseBox* box) {
+    if (count == 0) return true;
+    for (size_t i = 0; i < 3 * count; ++i) {
+        const double c = positions[i];
+        if (!std::isfinite(c) || std::fabs(c * scale) > 1e30) return false;
+        if (scale != 1.0) positions[i] = c * scale;
+    }
+    for (int axis = 0; axis < 3; ++axis) box->min[axis] = box->max[axis] = positions[axis];
+    box->empty = false;
+    for (size_t k = 1; k < count; ++k) {
+        const double* p = &positions[3 * k];
+        for (int axis = 0; axis < 3; ++axis) {
+            if (p[axis] < box->min[axis]) box->min[axis] = p[axis];
+            if (p[axis] > box->max[axis]) box->max[axis] = p[axis];
         }
     }
-    auto same = [&](size_t a, size_t b) {
-        for (const std::vector<double>& frame : baked.positions)
-            if (std::memcmp(&frame[3 * a], &frame[3 * b], 3 * sizeof(double)) != 0) return false;
-        return true;
-    };
-    std::unordered_map<uint64_t, std::vector<int32_t>> byHash;
-    byHash.reserve(n);
-    std::vector<int32_t> md2Of(n, -1);
-    std::vector<size_t> representative;
-    for (size_t v = 0; v < n; ++v) {
-        std::vector<int32_t>& bucket = byHash[hash[v]];
-        for (int32_t candidate : bucket)
-            if (md2Of[v] < 0 && same(representative[size_t(candidate)], v)) md2Of[v] = candidate;
-        if (md2Of[v] >= 0) continue;
-        md2Of[v] = int32_t(representative.size());
-        representative.push_back(v);
-        bucket.push_back(md2Of[v]);
-    }
-    *count = int32_t(representative.size());
-    return md2Of;
+    return true;
 }
 
 // The inverse of the viewer's (pixel + 0.5) / size; false when the pixel is outside 16 bits
@@ -189,12 +225,106 @@ std::vector<std::string> ChooseFrameNames(const std::vector<BakedAnimation>& ani
     return names;
 }
 
+namespace {
+
+// The first pass over the frames: each baked, checked, welded and boxed. When the file has
+// normals and each frame has its own box, the frame is quantised in the same pass, every glTF
+// vertex of it (the MD2 vertices are known only after the last frame).
+struct FirstPass {
+    Weld weld;
+    bool finite = true;
+    QuantiseBox shared = EmptyQuantiseBox();
+    std::vector<QuantiseBox> boxes;          // per frame, its own
+    std::vector<Md2FrameDescription> whole;  // per frame, every glTF vertex, when quantised
+};
+
+void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool quantise,
+                  FirstPass* pass) {
+    const size_t n = baked.vertexCount;
+    pass->weld = StartWeld(n);
+    std::vector<double> positions(3 * n);
+    std::vector<float> normals(quantise ? 3 * n : 0);
+    std::vector<uint8_t> normalIndex(n);
+    for (size_t f = 0; f < baked.frameCount; ++f) {
+        BakeModelFrame(baked, f, positions.data(), quantise ? normals.data() : nullptr);
+        RefineWeld(&pass->weld, positions.data());
+        QuantiseBox box = EmptyQuantiseBox();
+        pass->finite =
+            pass->finite && ScaleAndBox(positions.data(), n, options.scale, &box);
+        if (!pass->finite) continue;
+        pass->boxes.push_back(box);
+        if (options.sharedBounds) WidenQuantiseBox(&pass->shared, positions.data(), n);
+        if (!quantise) continue;
+        // (A normal the same as in the frame before gives its index again.)
+        NearestNormalIndicesFrom(normals.data(), n, normalIndex.data());
+        pass->whole.emplace_back();
+        QuantiseFrame(positions.data(), normalIndex.data(), n, box, &pass->whole.back());
+    }
+}
+
+// The second pass, for a shared box or normals made here: each frame baked again and
+// quantised, its MD2 vertices only.
+void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const FirstPass& pass,
+                   const std::vector<size_t>& firstGltf, Md2Description* d) {
+    const size_t n = baked.vertexCount;
+    const size_t count = firstGltf.size();
+    std::vector<double> positions(3 * n);
+    std::vector<float> normals(baked.hasNormals ? 3 * n : 0);
+    std::vector<double> framePositions(3 * count);
+    Model normalModel{};
+    normalModel.header.vertexCount = int32_t(count);
+    normalModel.header.triangleCount = int32_t(d->triangles.size());
+    normalModel.triangles = d->triangles.data();
+    std::vector<ModelVertex> vertices(count);
+    std::vector<uint8_t> normalIndex(count);
+    std::vector<float> md2Normals(3 * count);
+    for (size_t f = 0; f < baked.frameCount; ++f) {
+        BakeModelFrame(baked, f, positions.data(), baked.hasNormals ? normals.data() : nullptr);
+        for (size_t v = 0; v < count; ++v)
+            for (int c = 0; c < 3; ++c)
+                framePositions[3 * v + size_t(c)] =
+                    positions[3 * firstGltf[v] + size_t(c)] * options.scale;
+        if (baked.hasNormals) {
+            for (size_t v = 0; v < count; ++v)
+                std::memcpy(&md2Normals[3 * v], &normals[3 * firstGltf[v]], 3 * sizeof(float));
+        } else {
+            for (size_t v = 0; v < count; ++v) {
+                const double* p = &framePositions[3 * v];
+                vertices[v].position = Vec3{float(p[0]), float(p[1]), float(p[2])};
+            }
+            ComputeFrameNormals(normalModel, vertices.data());
+            for (size_t v = 0; v < count; ++v) {
+                const Vec3& normal = vertices[v].normal;
+                md2Normals[3 * v] = normal.x;
+                md2Normals[3 * v + 1] = normal.y;
+                md2Normals[3 * v + 2] = normal.z;
+            }
+        }
+        NearestNormalIndicesFrom(md2Normals.data(), count, normalIndex.data());
+        const QuantiseBox& box = options.sharedBounds ? pass.shared : pass.boxes[f];
+        d->frames.emplace_back();
+        QuantiseFrame(framePositions.data(), normalIndex.data(), count, box, &d->frames.back());
+    }
+}
+
+// A first-pass frame cut down to its MD2 vertices (each at or before its first glTF vertex).
+void KeepMd2Vertices(const std::vector<size_t>& firstGltf, Md2FrameDescription* frame) {
+    for (size_t v = 0; v < firstGltf.size(); ++v)
+        std::memcpy(&frame->packed[4 * v], &frame->packed[4 * firstGltf[v]], 4);
+    frame->packed.resize(4 * firstGltf.size());
+}
+
+}  // namespace
+
 int BuildMd2(const BakedModel& baked, const BuildOptions& options, Md2Description* d,
              BuildReport* report, std::string* reason) {
     *d = Md2Description();
     *report = BuildReport();
+    const bool onePass = baked.hasNormals && !options.sharedBounds;
+    FirstPass pass;
+    RunFirstPass(baked, options, onePass, &pass);
     int32_t vertexCount = 0;
-    const std::vector<int32_t> md2Of = WeldVertices(baked, &vertexCount);
+    const std::vector<int32_t> md2Of = FinishWeld(pass.weld, &vertexCount);
     if (vertexCount > 65536) {
         *reason =
             "has " + Thousands(vertexCount) + " distinct vertices; MD2 indexes at most 65,536";
@@ -231,73 +361,25 @@ int BuildMd2(const BakedModel& baked, const BuildOptions& options, Md2Descriptio
         if (v[0] == v[1] || v[1] == v[2] || v[0] == v[2]) continue;
         d->triangles.push_back(t);
     }
+    if (!pass.finite) {
+        *reason = "has positions that are not finite numbers (or beyond 1e30) in some frame";
+        return 0;
+    }
 
-    // Positions per MD2 vertex, scaled; normals from the file or the smooth ones.
+    // Each MD2 vertex's first glTF vertex: its positions and normals.
     std::vector<size_t> firstGltf(size_t(vertexCount), 0);
     for (size_t v = baked.vertexCount; v-- > 0;) firstGltf[size_t(md2Of[v])] = v;
-    const size_t frames = baked.positions.size();
-    for (const std::vector<double>& frame : baked.positions)
-        for (double c : frame)
-            if (!std::isfinite(c) || std::fabs(c * options.scale) > 1e30) {
-                *reason =
-                    "has positions that are not finite numbers (or beyond 1e30) in some frame";
-                return 0;
-            }
-    // One frame's positions per MD2 vertex, scaled, made when the frame is quantised.
-    std::vector<double> framePositions(3 * size_t(vertexCount));
-    auto positionsOf = [&](size_t f) {
-        for (int32_t v = 0; v < vertexCount; ++v)
-            for (int c = 0; c < 3; ++c)
-                framePositions[3 * size_t(v) + size_t(c)] =
-                    baked.positions[f][3 * firstGltf[size_t(v)] + size_t(c)] * options.scale;
-        return framePositions.data();
-    };
-    QuantiseBox shared = EmptyQuantiseBox();
-    if (options.sharedBounds)
-        for (size_t f = 0; f < frames; ++f)
-            WidenQuantiseBox(&shared, positionsOf(f), size_t(vertexCount));
+    const size_t frames = baked.frameCount;
     const std::vector<std::string> names = ChooseFrameNames(baked.animations, baked.targetNames);
-
-    Model normalModel{};
-    normalModel.header.vertexCount = vertexCount;
-    normalModel.header.triangleCount = int32_t(d->triangles.size());
-    normalModel.triangles = d->triangles.data();
-    std::vector<ModelVertex> vertices(static_cast<size_t>(vertexCount));
-    std::vector<uint8_t> normalIndex(static_cast<size_t>(vertexCount));
-    // A vertex whose normal is the same as in the frame before keeps its index (still parts).
-    std::vector<float> lastNormal(3 * size_t(vertexCount), NAN);
-    for (size_t f = 0; f < frames; ++f) {
-        const double* positions = positionsOf(f);
-        if (!baked.normals.empty()) {
-            for (int32_t v = 0; v < vertexCount; ++v) {
-                const float* n = &baked.normals[f][3 * firstGltf[size_t(v)]];
-                float* last = &lastNormal[3 * size_t(v)];
-                if (n[0] == last[0] && n[1] == last[1] && n[2] == last[2]) continue;
-                std::memcpy(last, n, 3 * sizeof(float));
-                normalIndex[size_t(v)] = uint8_t(NearestNormalIndex(n[0], n[1], n[2]));
-            }
-        } else {
-            for (int32_t v = 0; v < vertexCount; ++v) {
-                const double* p = &positions[3 * size_t(v)];
-                vertices[size_t(v)].position = Vec3{float(p[0]), float(p[1]), float(p[2])};
-            }
-            ComputeFrameNormals(normalModel, vertices.data());
-            for (int32_t v = 0; v < vertexCount; ++v) {
-                const Vec3& n = vertices[size_t(v)].normal;
-                normalIndex[size_t(v)] = uint8_t(NearestNormalIndex(n.x, n.y, n.z));
-            }
-        }
-        QuantiseBox box = shared;
-        if (!options.sharedBounds) {
-            box = EmptyQuantiseBox();
-            WidenQuantiseBox(&box, positions, size_t(vertexCount));
-        }
-        Md2FrameDescription frame;
-        QuantiseFrame(positions, normalIndex.data(), size_t(vertexCount), box, &frame);
-        CopyName(f < names.size() ? names[f] : std::string("frame"), frame.name,
-                 sizeof frame.name);
-        d->frames.push_back(std::move(frame));
+    if (onePass) {
+        d->frames = std::move(pass.whole);
+        for (Md2FrameDescription& frame : d->frames) KeepMd2Vertices(firstGltf, &frame);
+    } else {
+        RunSecondPass(baked, options, pass, firstGltf, d);
     }
+    for (size_t f = 0; f < frames; ++f)
+        CopyName(f < names.size() ? names[f] : std::string("frame"), d->frames[f].name,
+                 sizeof d->frames[f].name);
 
     for (std::string name : options.skins) {
         for (char& c : name)

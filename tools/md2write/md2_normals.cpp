@@ -4,6 +4,7 @@
 #include "tools/md2write/md2_normals.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -108,9 +109,14 @@ constexpr int kCells = 32;
 
 // Each cell's candidates lie together in one array (cell c's from start[c] to start[c + 1]),
 // so that a lookup touches two small arrays rather than a vector of its own per cell.
+// The candidates are indices (one byte each), their normals read from a copy of the table in
+// double, as the dot product takes them: the grid and the table stay in the fastest caches.
 struct NormalGrid {
     std::vector<uint16_t> start;
     std::vector<uint8_t> candidates;
+    double normals[kMd2NormalCount][3];
+    // Per normal: cos^2 of its safe cone's half angle times its squared length.
+    double safeCone[kMd2NormalCount];
 };
 
 int CellNumber(int face, int i, int j) { return (face * kCells + i) * kCells + j; }
@@ -161,6 +167,22 @@ NormalGrid BuildGrid() {
         }
     }
     grid.start.push_back(uint16_t(grid.candidates.size()));
+    for (int n = 0; n < kMd2NormalCount; ++n)
+        for (int c = 0; c < 3; ++c) grid.normals[n][c] = double(kMd2Normals[n][c]);
+    for (int n = 0; n < kMd2NormalCount; ++n) {
+        const double* a = grid.normals[n];
+        const double length = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+        double nearest = 3.14159;
+        for (int m = 0; m < kMd2NormalCount; ++m) {
+            if (m == n) continue;
+            const double* b = grid.normals[m];
+            const double lengths = length * std::sqrt(b[0] * b[0] + b[1] * b[1] + b[2] * b[2]);
+            const double cosine = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / lengths;
+            nearest = std::min(nearest, std::acos(std::max(-1.0, std::min(1.0, cosine))));
+        }
+        const double safe = std::cos(std::max(0.0, 0.5 * nearest - 0.01));
+        grid.safeCone[n] = safe * safe * length * length;
+    }
     return grid;
 }
 
@@ -186,28 +208,77 @@ int NearestNormalIndexBySearch(double x, double y, double z) {
     return best;
 }
 
-int NearestNormalIndex(double x, double y, double z) {
+namespace {
+
+const NormalGrid& Grid() {
     static const NormalGrid grid = BuildGrid();
-    const double d[3] = {x, y, z};
+    return grid;
+}
+
+}  // namespace
+
+int NearestNormalIndex(double x, double y, double z) {
+    const NormalGrid& grid = Grid();
     const double ax = std::fabs(x), ay = std::fabs(y), az = std::fabs(z);
-    if (!(ax + ay + az > 0) || !std::isfinite(ax + ay + az))
-        return NearestNormalIndexBySearch(x, y, z);
-    const int axis = ax >= ay && ax >= az ? 0 : ay >= az ? 1 : 2;
-    const double major = d[axis];
-    const int face = 2 * axis + (major < 0 ? 1 : 0);
-    const double scale = 1.0 / std::fabs(major);
-    // The cell from the direction put on the face (its major coordinate made +-1).
-    const int cell = CellNumber(face, CellIndex(d[(axis + 1) % 3] * scale),
-                                CellIndex(d[(axis + 2) % 3] * scale));
+    const double sum = ax + ay + az;
+    // Zero, not a number or not finite: the full search (which gives 0 for the first two).
+    if (!(sum > 0 && sum <= DBL_MAX)) return NearestNormalIndexBySearch(x, y, z);
+    // The face of the largest coordinate; the other two, in the order the faces were made,
+    // put on the face (the largest made +-1) give the cell.
+    int face;
+    double u, v, major;
+    if (ax >= ay && ax >= az) {
+        face = x < 0 ? 1 : 0;
+        u = y, v = z, major = ax;
+    } else if (ay >= az) {
+        face = y < 0 ? 3 : 2;
+        u = z, v = x, major = ay;
+    } else {
+        face = z < 0 ? 5 : 4;
+        u = x, v = y, major = az;
+    }
+    const double scale = 1.0 / major;
+    const int cell = CellNumber(face, CellIndex(u * scale), CellIndex(v * scale));
     int best = 0;
     double bestDot = -INFINITY;
-    for (int at = grid.start[size_t(cell)]; at < grid.start[size_t(cell) + 1]; ++at) {
-        const int i = grid.candidates[size_t(at)];
-        const double dot = Dot(x, y, z, i);
+    const uint8_t* c = grid.candidates.data() + grid.start[size_t(cell)];
+    const uint8_t* end = grid.candidates.data() + grid.start[size_t(cell) + 1];
+    for (; c != end; ++c) {
+        const double* n = grid.normals[*c];
+        const double dot = x * n[0] + y * n[1] + z * n[2];
         if (dot > bestDot) {
             bestDot = dot;
-            best = i;
+            best = *c;
         }
     }
     return best;
+}
+
+namespace {
+
+// True when (x, y, z) lies well inside normal `guess`'s own cone: dot > |d| |n| cos(half angle),
+// squared (both sides positive), for lengths whose squares neither underflow nor overflow.
+bool InsideCone(const NormalGrid& grid, int guess, double x, double y, double z) {
+    if (guess < 0 || guess >= kMd2NormalCount) return false;
+    const double* n = grid.normals[guess];
+    const double dot = x * n[0] + y * n[1] + z * n[2];
+    const double lengthSquared = x * x + y * y + z * z;
+    return lengthSquared >= 1e-200 && lengthSquared <= 1e200 && dot > 0 &&
+           dot * dot > grid.safeCone[guess] * lengthSquared;
+}
+
+}  // namespace
+
+int NearestNormalIndexFrom(int guess, double x, double y, double z) {
+    if (InsideCone(Grid(), guess, x, y, z)) return guess;
+    return NearestNormalIndex(x, y, z);
+}
+
+void NearestNormalIndicesFrom(const float* directions, size_t count, uint8_t* indices) {
+    const NormalGrid& grid = Grid();
+    for (size_t k = 0; k < count; ++k) {
+        const double x = directions[3 * k], y = directions[3 * k + 1], z = directions[3 * k + 2];
+        if (!InsideCone(grid, indices[k], x, y, z))
+            indices[k] = uint8_t(NearestNormalIndex(x, y, z));
+    }
 }

@@ -2,6 +2,9 @@
 // direction. Shared by every writer of MD2 files here (md2build, md2fix, the sample maker).
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+
 constexpr int kMd2NormalCount = 162;
 
 extern const float kMd2Normals[kMd2NormalCount][3];
@@ -15,3 +18,13 @@ int NearestNormalIndex(double x, double y, double z);
 
 // The search over all 162, for the tests.
 int NearestNormalIndexBySearch(double x, double y, double z);
+
+// NearestNormalIndex with a guess (say the vertex's index in the frame before): the same
+// result, reached without the grid when the direction lies well inside the guess's own cone
+// (less than half the angle to its nearest neighbour in the table, less a margin of 0.01
+// radians, so that the table's rounding and the arithmetic cannot change the answer).
+int NearestNormalIndexFrom(int guess, double x, double y, double z);
+
+// NearestNormalIndexFrom over count directions (x, y, z floats each): indices holds the guesses
+// and receives the choices. One call a frame, the grid looked up once.
+void NearestNormalIndicesFrom(const float* directions, size_t count, uint8_t* indices);

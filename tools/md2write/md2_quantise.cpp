@@ -19,28 +19,26 @@ void WidenQuantiseBox(QuantiseBox* box, const double* xyz, size_t count) {
 
 void QuantiseFrame(const double* xyz, const uint8_t* normalIndices, size_t count,
                    const QuantiseBox& box, Md2FrameDescription* frame) {
-    frame->packed.assign(4 * count, 0);
+    double scale[3], translation[3];
     for (int axis = 0; axis < 3; ++axis) {
         const double low = box.empty ? 0.0 : box.min[axis];
         const double high = box.empty ? 0.0 : box.max[axis];
-        const float scale = (float)(high > low ? (high - low) / 255.0 : 1.0);
-        const float translation = (float)low;
-        frame->scale[axis] = scale;
-        frame->translation[axis] = translation;
-        for (size_t k = 0; k < count; ++k) {
+        frame->scale[axis] = (float)(high > low ? (high - low) / 255.0 : 1.0);
+        frame->translation[axis] = (float)low;
+        scale[axis] = frame->scale[axis];
+        translation[axis] = frame->translation[axis];
+    }
+    frame->packed.resize(4 * count);
+    uint8_t* out = frame->packed.data();
+    for (size_t k = 0; k < count; ++k, out += 4) {
+        for (int axis = 0; axis < 3; ++axis) {
             // Rounded to nearest, halves up; below 0 (or a NaN) gives 0. Within [0, 255)
             // truncation is the floor.
-            const double value = (xyz[3 * k + axis] - translation) / scale + 0.5;
-            uint8_t byte = 0;
-            if (value >= 255.0)
-                byte = 255;
-            else if (value >= 0.0)
-                byte = uint8_t(int(value));
-            frame->packed[4 * k + axis] = byte;
+            const double value = (xyz[3 * k + size_t(axis)] - translation[axis]) / scale[axis] + 0.5;
+            out[axis] = value >= 255.0 ? uint8_t(255) : value >= 0.0 ? uint8_t(int(value)) : uint8_t(0);
         }
+        out[3] = normalIndices ? normalIndices[k] : uint8_t(0);
     }
-    for (size_t k = 0; normalIndices && k < count; ++k)
-        frame->packed[4 * k + 3] = normalIndices[k];
 }
 
 double DecodedCoordinate(uint8_t byte, float scale, float translation) {
