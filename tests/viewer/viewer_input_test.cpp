@@ -16,6 +16,7 @@
 #include "app/command_line.h"
 #include "app/viewer.h"
 #include "app/viewer_archive.h"
+#include "tests/viewer/viewer_driver.h"
 #include "bench/gltf/figure_model.h"
 #include "model/reader.h"
 #include "source/archive_path.h"
@@ -147,22 +148,12 @@ protected:
         std::ofstream(name, std::ios::binary) << text;
     }
 
-    void Start(const char* model) {
-        ViewerOptions options;
-        options.model = model;
-        ASSERT_EQ(StartViewer(&viewer_, &options), 1);
-        AdvanceViewer(&viewer_, 0, 1000);
-    }
-
-    void Press(ViewerKey key, bool repeated = false) {
-        HandleViewerInput(&viewer_, KeyInput(key, repeated));
-        AdvanceViewer(&viewer_, 0, 1000);
-    }
-
+    void Start(const char* model) { StartViewerShown(&viewer_, model); }
+    void Press(ViewerKey key, bool repeated = false) { PressKeyShown(&viewer_, key, repeated); }
+    // The skin the status line names ("base.tga"), or "(none)".
     std::string SkinShown() const {
-        const std::string line = viewer_.statusLine;
-        const size_t at = line.rfind("  skin ");
-        return at == std::string::npos ? "(none)" : line.substr(at + 7);
+        const std::string part = StatusPartFrom(viewer_, "skin", "");
+        return part.empty() ? "(none)" : part.substr(5);
     }
 
     ScratchFolder folder_;

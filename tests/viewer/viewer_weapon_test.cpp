@@ -17,6 +17,7 @@
 #include "app/app_state.h"
 #include "app/viewer.h"
 #include "app/weapon_lookup.h"
+#include "tests/viewer/viewer_driver.h"
 #include "tests/model/fixtures.h"
 #include "tests/source/archive_bytes.h"
 #include "tests/support/scratch_folder.h"
@@ -108,24 +109,10 @@ protected:
         Write("players/male/body.pcx", "ok");
     }
 
-    void Start(const char* model) {
-        ViewerOptions options;
-        options.model = model;
-        ASSERT_EQ(StartViewer(&viewer_, &options), 1);
-        AdvanceViewer(&viewer_, 0, 1000);
-    }
-
-    void Press(ViewerKey key) {
-        HandleViewerInput(&viewer_, KeyInput(key));
-        AdvanceViewer(&viewer_, 0, 1000);
-    }
-
+    void Start(const char* model) { StartViewerShown(&viewer_, model); }
+    void Press(ViewerKey key) { PressKeyShown(&viewer_, key); }
     // The status line from its weapon on ("weapon weapon.md2"), or "(no weapon)".
-    std::string WeaponShown() const {
-        const std::string line = viewer_.statusLine;
-        const size_t at = line.find("  weapon ");
-        return at == std::string::npos ? "(no weapon)" : line.substr(at + 2);
-    }
+    std::string WeaponShown() const { return StatusPartFrom(viewer_, "weapon", "(no weapon)"); }
 
     ScratchFolder folder_;
     Recorder recorder_;
