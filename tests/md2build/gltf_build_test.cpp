@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "model/reader.h"
 #include "tga/image_decode.h"
+#include "tools/md2build/bake.h"
 #include "tools/md2build/build.h"
 #include "tools/md2build/gltf_source.h"
 #include "tools/md2build/run.h"
@@ -614,4 +616,40 @@ TEST(Md2Build, FrameNamesFromTargetNames) {
         baked.targetNames = c.targets;
         EXPECT_EQ(ChooseFrameNames(baked.animations, baked.targetNames), c.expected);
     }
+}
+
+// A node without a transform skips the matrix product; the values must be the product's bit
+// for bit, over random values and the edge ones (signed zeros, tiny, huge, not finite).
+TEST(Md2Build, IdentityShortcutGivesTheProductsValues) {
+    const double identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double withNegativeZeros[16] = {1,    -0.0, 0, 0, 0,    1, -0.0, 0,
+                                          -0.0, 0,    1, 0, -0.0, 0, -0.0, 1};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double edges[] = {0.0, -0.0,  1e-310,   -1e-310,   1e300, -1e300,
+                            1.5, -2.25, INFINITY, -INFINITY, NAN,   3.4e38};
+    for (const double* matrix : {identityMatrix, withNegativeZeros}) {
+        const RigidTransform shortcut = RigidTransformOf(matrix);
+        ASSERT_TRUE(shortcut.identity);
+        RigidTransform product = shortcut;
+        product.identity = false;
+        auto expectSame = [&](const double v[6]) {
+            double a[3], b[3];
+            float na[3], nb[3];
+            PlaceRigidVertex(shortcut, v[0], v[1], v[2], v[3], v[4], v[5], a, na);
+            PlaceRigidVertex(product, v[0], v[1], v[2], v[3], v[4], v[5], b, nb);
+            ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << v[0] << " " << v[1] << " " << v[2];
+            ASSERT_EQ(std::memcmp(na, nb, sizeof na), 0) << v[3] << " " << v[4] << " " << v[5];
+        };
+        for (int i = 0; i < 100000; ++i) {
+            double v[6];
+            for (double& c : v) c = std::ldexp(unit(random), int(unit(random) * 60));
+            // Now and then an edge value in one place.
+            if (i % 3 == 0)
+                v[size_t(i / 3) % 6] = edges[size_t(i / 18) % (sizeof edges / sizeof *edges)];
+            expectSame(v);
+        }
+    }
+    const double moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1};
+    EXPECT_FALSE(RigidTransformOf(moved).identity);
 }
