@@ -358,10 +358,10 @@ void TurnToMd2Axes(double x, double y, double z, float* out) {
     out[2] = float(y);
 }
 
-}  // namespace
-
-void PlaceRigidVertex(const RigidTransform& t, double x, double y, double z, double nx, double ny,
-                      double nz, double* position, float* normal) {
+// Inlined into the rigid bake's loop, where the call itself would cost a third of the work.
+[[gnu::always_inline]] inline void PlaceVertex(const RigidTransform& t, double x, double y,
+                                               double z, double nx, double ny, double nz,
+                                               double* position, float* normal) {
     // An identity matrix (a node without a transform, the common case) leaves finite values as
     // they are: the products with its zeros are zeros, whose sums change nothing but a -0
     // (which the 0.0 + makes +0 either way). A value that is not finite would turn those
@@ -380,6 +380,13 @@ void PlaceRigidVertex(const RigidTransform& t, double x, double y, double z, dou
         TurnToMd2Axes(0.0 + (c[0] * nx + c[1] * ny + c[2] * nz),
                       0.0 + (c[3] * nx + c[4] * ny + c[5] * nz),
                       0.0 + (c[6] * nx + c[7] * ny + c[8] * nz), normal);
+}
+
+}  // namespace
+
+void PlaceRigidVertex(const RigidTransform& t, double x, double y, double z, double nx, double ny,
+                      double nz, double* position, float* normal) {
+    PlaceVertex(t, x, y, z, nx, ny, nz, position, normal);
 }
 
 namespace {
@@ -425,8 +432,8 @@ void BakeRigidPrimitive(const PrimitiveData& p,
                 nz += t.weight * t.normals[in + 2];
             }
         }
-        PlaceRigidVertex(transform, x, y, z, nx, ny, nz, positions + 3 * (p.firstVertex + v),
-                         withNormals ? normals + 3 * (p.firstVertex + v) : nullptr);
+        PlaceVertex(transform, x, y, z, nx, ny, nz, positions + 3 * (p.firstVertex + v),
+                    withNormals ? normals + 3 * (p.firstVertex + v) : nullptr);
     }
 }
 
