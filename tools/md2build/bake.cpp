@@ -342,8 +342,11 @@ RigidTransform RigidTransformOf(const double matrix[16]) {
 
 namespace {
 
-// True when all three are finite (a difference of a value with itself is 0 only then).
-bool Finite3(double x, double y, double z) { return (x - x) + (y - y) + (z - z) == 0.0; }
+// True when all six are finite (a difference of a value with itself is 0 only then, and a sum
+// with a NaN is a NaN).
+bool AllFinite(double a, double b, double c, double d, double e, double f) {
+    return ((a - a) + (b - b)) + ((c - c) + (d - d)) + ((e - e) + (f - f)) == 0.0;
+}
 
 // glTF (x, y, z) with +y up is MD2 (x, -z, y) with +z up.
 void TurnToMd2Axes(double x, double y, double z, double* out) {
@@ -366,7 +369,7 @@ void TurnToMd2Axes(double x, double y, double z, float* out) {
     // they are: the products with its zeros are zeros, whose sums change nothing but a -0
     // (which the 0.0 + makes +0 either way). A value that is not finite would turn those
     // products into NaN, so it takes the whole product.
-    if (t.identity && Finite3(x, y, z) && Finite3(nx, ny, nz)) {
+    if (t.identity && AllFinite(x, y, z, nx, ny, nz)) {
         TurnToMd2Axes(0.0 + x, 0.0 + y, 0.0 + z, position);
         if (normal) TurnToMd2Axes(0.0 + nx, 0.0 + ny, 0.0 + nz, normal);
         return;

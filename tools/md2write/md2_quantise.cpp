@@ -37,10 +37,10 @@ constexpr double kBoundaryMargin = 1e-9;
 
 uint8_t QuantisedByte(double offset, double scale, double reciprocal) {
     const double value = offset * reciprocal + 0.5;
-    if (value > kBoundaryMargin && value < 255.0 - kBoundaryMargin) {
+    // Within (margin, 255 - margin) and its fraction within (margin, 1 - margin): the floor.
+    if (std::fabs(value - 127.5) < 127.5 - kBoundaryMargin) {
         const int whole = int(value);
-        const double fraction = value - double(whole);
-        if (fraction > kBoundaryMargin && fraction < 1.0 - kBoundaryMargin) return uint8_t(whole);
+        if (std::fabs(value - double(whole) - 0.5) < 0.5 - kBoundaryMargin) return uint8_t(whole);
     } else if (value >= 255.0 + kBoundaryMargin) {
         return 255;
     } else if (value <= -kBoundaryMargin) {
