@@ -653,3 +653,42 @@ TEST(Md2Build, IdentityShortcutGivesTheProductsValues) {
     const double moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1};
     EXPECT_FALSE(RigidTransformOf(moved).identity);
 }
+
+// Positions that are not finite or lie beyond 1e30 once scaled (by --scale or a node's matrix)
+// are refused; just within the bound, and without the scale that carries them past it, they
+// build.
+TEST(Md2Build, PositionsBeyondTheBoundAreRefused) {
+    struct Case {
+        const char* name;
+        float far;         // one coordinate of the triangle
+        double scale;      // --scale
+        const char* node;  // the node's members besides its mesh
+        bool refused;
+    };
+    const Case cases[] = {
+        {"far-within", 9e23f, 1e6, "", false},
+        {"far-scaled-past", 2e25f, 1e6, "", true},
+        {"far-unscaled", 2e25f, 1.0, "", false},
+        {"node-scale-past", 1e20f, 1.0, ",\"scale\":[1e20,1,1]", true},
+        {"node-scale-to-infinity", 3e38f, 1.0, ",\"scale\":[3e38,1,1]", true},
+        {"node-scale-within", 1e10f, 1.0, ",\"scale\":[1e10,1,1]", false},
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        doc.Floats({0, 0, 0, c.far, 0, 0, 0, 1, 0}, "VEC3", 3);
+        const std::string json = doc.Json(
+            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+            "\"nodes\":[{\"mesh\":0" +
+            std::string(c.node) + "}],\"scenes\":[{\"nodes\":[0]}]");
+        BuildRequest request;
+        request.scale = c.scale;
+        const Built b = BuildText(std::string("bound_") + c.name, json, request);
+        if (c.refused) {
+            EXPECT_EQ(b.status, 1) << c.name;
+            EXPECT_NE(b.message.find("not finite numbers (or beyond 1e30)"), std::string::npos)
+                << c.name << ": " << b.message;
+        } else {
+            EXPECT_EQ(b.status, 0) << c.name << ": " << b.message;
+        }
+    }
+}
