@@ -6,11 +6,13 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "model/reader.h"
 #include "tga/image_decode.h"
+#include "tools/md2build/bake.h"
 #include "tools/md2build/build.h"
 #include "tools/md2build/gltf_source.h"
 #include "tools/md2build/run.h"
@@ -613,5 +615,80 @@ TEST(Md2Build, FrameNamesFromTargetNames) {
         baked.animations = {BakedAnimation{"anim", 0, 3}};
         baked.targetNames = c.targets;
         EXPECT_EQ(ChooseFrameNames(baked.animations, baked.targetNames), c.expected);
+    }
+}
+
+// A node without a transform skips the matrix product; the values must be the product's bit
+// for bit, over random values and the edge ones (signed zeros, tiny, huge, not finite).
+TEST(Md2Build, IdentityShortcutGivesTheProductsValues) {
+    const double identityMatrix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const double withNegativeZeros[16] = {1,    -0.0, 0, 0, 0,    1, -0.0, 0,
+                                          -0.0, 0,    1, 0, -0.0, 0, -0.0, 1};
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    const double edges[] = {0.0, -0.0,  1e-310,   -1e-310,   1e300, -1e300,
+                            1.5, -2.25, INFINITY, -INFINITY, NAN,   3.4e38};
+    for (const double* matrix : {identityMatrix, withNegativeZeros}) {
+        const RigidTransform shortcut = RigidTransformOf(matrix);
+        ASSERT_TRUE(shortcut.identity);
+        RigidTransform product = shortcut;
+        product.identity = false;
+        auto expectSame = [&](const double v[6]) {
+            double a[3], b[3];
+            float na[3], nb[3];
+            PlaceRigidVertex(shortcut, v[0], v[1], v[2], v[3], v[4], v[5], a, na);
+            PlaceRigidVertex(product, v[0], v[1], v[2], v[3], v[4], v[5], b, nb);
+            ASSERT_EQ(std::memcmp(a, b, sizeof a), 0) << v[0] << " " << v[1] << " " << v[2];
+            ASSERT_EQ(std::memcmp(na, nb, sizeof na), 0) << v[3] << " " << v[4] << " " << v[5];
+        };
+        for (int i = 0; i < 100000; ++i) {
+            double v[6];
+            for (double& c : v) c = std::ldexp(unit(random), int(unit(random) * 60));
+            // Now and then an edge value in one place.
+            if (i % 3 == 0)
+                v[size_t(i / 3) % 6] = edges[size_t(i / 18) % (sizeof edges / sizeof *edges)];
+            expectSame(v);
+        }
+    }
+    const double moved[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0.5, 0, 0, 1};
+    EXPECT_FALSE(RigidTransformOf(moved).identity);
+}
+
+// Positions that are not finite or lie beyond 1e30 once scaled (by --scale or a node's matrix)
+// are refused; just within the bound, and without the scale that carries them past it, they
+// build.
+TEST(Md2Build, PositionsBeyondTheBoundAreRefused) {
+    struct Case {
+        const char* name;
+        float far;         // one coordinate of the triangle
+        double scale;      // --scale
+        const char* node;  // the node's members besides its mesh
+        bool refused;
+    };
+    const Case cases[] = {
+        {"far-within", 9e23f, 1e6, "", false},
+        {"far-scaled-past", 2e25f, 1e6, "", true},
+        {"far-unscaled", 2e25f, 1.0, "", false},
+        {"node-scale-past", 1e20f, 1.0, ",\"scale\":[1e20,1,1]", true},
+        {"node-scale-to-infinity", 3e38f, 1.0, ",\"scale\":[3e38,1,1]", true},
+        {"node-scale-within", 1e10f, 1.0, ",\"scale\":[1e10,1,1]", false},
+    };
+    for (const Case& c : cases) {
+        Doc doc;
+        doc.Floats({0, 0, 0, c.far, 0, 0, 0, 1, 0}, "VEC3", 3);
+        const std::string json = doc.Json(
+            "\"meshes\":[{\"primitives\":[{\"attributes\":{\"POSITION\":0}}]}],"
+            "\"nodes\":[{\"mesh\":0" +
+            std::string(c.node) + "}],\"scenes\":[{\"nodes\":[0]}]");
+        BuildRequest request;
+        request.scale = c.scale;
+        const Built b = BuildText(std::string("bound_") + c.name, json, request);
+        if (c.refused) {
+            EXPECT_EQ(b.status, 1) << c.name;
+            EXPECT_NE(b.message.find("not finite numbers (or beyond 1e30)"), std::string::npos)
+                << c.name << ": " << b.message;
+        } else {
+            EXPECT_EQ(b.status, 0) << c.name << ": " << b.message;
+        }
     }
 }

@@ -2,7 +2,9 @@
 // exact to the float, a flat axis, a shared box that keeps still vertices' bytes.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "tools/md2write/md2_quantise.h"
@@ -96,4 +98,43 @@ TEST(Quantise, RoundsToNearestHalvesUp) {
         EXPECT_EQ(frame.packed[4 * k + 1], 0);
         EXPECT_EQ(frame.packed[4 * k + 2], 255);
     }
+}
+
+// The multiply by the reciprocal against the division, over random coordinates and scales of
+// many sizes and over the values that sit on a rounding boundary or a few units in the last
+// place from it, where the two may round apart.
+TEST(Quantise, ReciprocalGivesTheDivisionsBytes) {
+    std::mt19937_64 random(23);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<float> scales = {1.0f,  1.0f / 255, 0.1f,   3.0f,         1e-30f,
+                                 1e30f, 1e-45f,     1e-40f, FLT_MIN,      FLT_MAX,
+                                 0.0f,  7.0f / 3,   1e-7f,  0.003921569f, 123456.7f};
+    for (int i = 0; i < 200; ++i)
+        scales.push_back(float(std::ldexp(unit(random), int(unit(random) * 80) - 40)));
+    long long compared = 0;
+    for (float s : scales) {
+        const double scale = s;
+        const double reciprocal = 1.0 / scale;
+        auto check = [&](double offset) {
+            ASSERT_EQ(QuantisedByte(offset, scale, reciprocal),
+                      QuantisedByteByDivision(offset, scale))
+                << "offset " << offset << " scale " << scale;
+            ++compared;
+        };
+        for (int i = 0; i < 2000; ++i) check((unit(random) * 300.0 - 20.0) * scale);
+        for (int byte = -2; byte <= 258; ++byte) {
+            const double boundary = (byte - 0.5) * scale;
+            double up = boundary, down = boundary;
+            for (int step = 0; step < 6; ++step) {
+                check(up);
+                check(down);
+                up = std::nextafter(up, INFINITY);
+                down = std::nextafter(down, -INFINITY);
+            }
+        }
+        for (double offset : {0.0, -0.0, 1e300, -1e300, double(INFINITY), double(-INFINITY),
+                              double(NAN), 1e-320, -1e-320})
+            check(offset);
+    }
+    EXPECT_GT(compared, 1000000);
 }

@@ -326,12 +326,81 @@ double Determinant3(const Matrix& m) {
            m[8] * (m[1] * m[6] - m[5] * m[2]);
 }
 
+}  // namespace
+
+RigidTransform RigidTransformOf(const double matrix[16]) {
+    RigidTransform t;
+    Matrix m;
+    for (size_t i = 0; i < 16; ++i) t.matrix[i] = m[i] = matrix[i];
+    const NormalMatrix cof = NormalMatrixOf(m);
+    for (size_t i = 0; i < 9; ++i) t.normalMatrix[i] = cof[i];
+    const Matrix identity = Identity();
+    t.identity = true;
+    for (size_t i = 0; i < 16; ++i) t.identity = t.identity && m[i] == identity[i];
+    return t;
+}
+
+namespace {
+
+// True when all six are finite (a difference of a value with itself is 0 only then, and a sum
+// with a NaN is a NaN).
+bool AllFinite(double a, double b, double c, double d, double e, double f) {
+    return ((a - a) + (b - b)) + ((c - c) + (d - d)) + ((e - e) + (f - f)) == 0.0;
+}
+
+// glTF (x, y, z) with +y up is MD2 (x, -z, y) with +z up.
+void TurnToMd2Axes(double x, double y, double z, double* out) {
+    out[0] = x;
+    out[1] = -z;
+    out[2] = y;
+}
+
+void TurnToMd2Axes(double x, double y, double z, float* out) {
+    out[0] = float(x);
+    out[1] = float(-z);
+    out[2] = float(y);
+}
+
+// Inlined into the rigid bake's loop, where the call itself would cost a third of the work.
+[[gnu::always_inline]] inline void PlaceVertex(const RigidTransform& t, double x, double y,
+                                               double z, double nx, double ny, double nz,
+                                               double* position, float* normal) {
+    // An identity matrix (a node without a transform, the common case) leaves finite values as
+    // they are: the products with its zeros are zeros, whose sums change nothing but a -0
+    // (which the 0.0 + makes +0 either way). A value that is not finite would turn those
+    // products into NaN, so it takes the whole product.
+    if (t.identity && AllFinite(x, y, z, nx, ny, nz)) {
+        TurnToMd2Axes(0.0 + x, 0.0 + y, 0.0 + z, position);
+        if (normal) TurnToMd2Axes(0.0 + nx, 0.0 + ny, 0.0 + nz, normal);
+        return;
+    }
+    const double* m = t.matrix;
+    TurnToMd2Axes(0.0 + (m[0] * x + m[4] * y + m[8] * z + m[12]),
+                  0.0 + (m[1] * x + m[5] * y + m[9] * z + m[13]),
+                  0.0 + (m[2] * x + m[6] * y + m[10] * z + m[14]), position);
+    const double* c = t.normalMatrix;
+    if (normal)
+        TurnToMd2Axes(0.0 + (c[0] * nx + c[1] * ny + c[2] * nz),
+                      0.0 + (c[3] * nx + c[4] * ny + c[5] * nz),
+                      0.0 + (c[6] * nx + c[7] * ny + c[8] * nz), normal);
+}
+
+}  // namespace
+
+void PlaceRigidVertex(const RigidTransform& t, double x, double y, double z, double nx, double ny,
+                      double nz, double* position, float* normal) {
+    PlaceVertex(t, x, y, z, nx, ny, nz, position, normal);
+}
+
+namespace {
+
 // A primitive's vertices morphed by the active targets, then through one matrix (a node that is
 // not skinned). The sums are the skinned path's with a weight of 1, which changes nothing: the
 // 0.0 + turns a -0 into +0 as that path's sum from zero does.
-void BakeRigidPrimitive(const PrimitiveData& p, const std::vector<std::pair<size_t, double>>& active,
-                        const Matrix& m, bool withNormals, double* positions, float* normals) {
-    const NormalMatrix cof = NormalMatrixOf(m);
+void BakeRigidPrimitive(const PrimitiveData& p,
+                        const std::vector<std::pair<size_t, double>>& active, const Matrix& m,
+                        bool withNormals, double* positions, float* normals) {
+    const RigidTransform transform = RigidTransformOf(m.data());
     const bool fileNormals = withNormals && !p.normals.empty();
     // The active targets' arrays, read once (null: the target does not move that attribute).
     struct Target {
@@ -366,22 +435,8 @@ void BakeRigidPrimitive(const PrimitiveData& p, const std::vector<std::pair<size
                 nz += t.weight * t.normals[in + 2];
             }
         }
-        const double ox = 0.0 + (m[0] * x + m[4] * y + m[8] * z + m[12]);
-        const double oy = 0.0 + (m[1] * x + m[5] * y + m[9] * z + m[13]);
-        const double oz = 0.0 + (m[2] * x + m[6] * y + m[10] * z + m[14]);
-        const size_t at = 3 * (p.firstVertex + v);
-        // glTF (x, y, z) with +y up is MD2 (x, -z, y) with +z up.
-        positions[at] = ox;
-        positions[at + 1] = -oz;
-        positions[at + 2] = oy;
-        if (withNormals) {
-            const double mx = 0.0 + (cof[0] * nx + cof[1] * ny + cof[2] * nz);
-            const double my = 0.0 + (cof[3] * nx + cof[4] * ny + cof[5] * nz);
-            const double mz = 0.0 + (cof[6] * nx + cof[7] * ny + cof[8] * nz);
-            normals[at] = float(mx);
-            normals[at + 1] = float(-mz);
-            normals[at + 2] = float(my);
-        }
+        PlaceVertex(transform, x, y, z, nx, ny, nz, positions + 3 * (p.firstVertex + v),
+                    withNormals ? normals + 3 * (p.firstVertex + v) : nullptr);
     }
 }
 
@@ -405,8 +460,8 @@ void BakeFrame(const tinygltf::Model& model, const SceneData& scene,
         std::vector<NormalMatrix> jointNormals;
         const tinygltf::Skin& skin = model.skins[size_t(node.skin)];
         for (size_t j = 0; j < skin.joints.size(); ++j) {
-            joints.push_back(Multiply(world[size_t(skin.joints[j])],
-                                      scene.inverseBind[size_t(node.skin)][j]));
+            joints.push_back(
+                Multiply(world[size_t(skin.joints[j])], scene.inverseBind[size_t(node.skin)][j]));
             jointNormals.push_back(NormalMatrixOf(joints.back()));
         }
         for (size_t v = 0; v < p.count; ++v) {
@@ -680,6 +735,6 @@ void BakeModelFrame(const BakedModel& baked, size_t frame, double* positions, fl
     const BakedScene& scene = *baked.scene;
     std::vector<NodePose> poses;
     PoseOfFrame(scene, frame, &poses);
-    BakeFrame(*scene.model, scene.scene, poses, scene.withNormals && normals != nullptr,
-              positions, normals);
+    BakeFrame(*scene.model, scene.scene, poses, scene.withNormals && normals != nullptr, positions,
+              normals);
 }

@@ -54,3 +54,19 @@ int BakeGltf(const tinygltf::Model& model, const BakeOptions& options, BakedMode
 // into positions (3 x vertexCount), and, when the model has normals and normals is not null,
 // the normals likewise (not unit length). Every value is written.
 void BakeModelFrame(const BakedModel& baked, size_t frame, double* positions, float* normals);
+
+// One vertex of a node that is not skinned, already morphed: through the node's world matrix
+// (column-major) and the matrix that turns its normals, into MD2 axes. An identity matrix takes
+// a shortcut that gives the same values bit for bit (identity false forces the whole product,
+// for the tests).
+struct RigidTransform {
+    double matrix[16];
+    double normalMatrix[9];
+    bool identity;
+};
+
+RigidTransform RigidTransformOf(const double matrix[16]);
+
+// normal may be null (no normals wanted).
+void PlaceRigidVertex(const RigidTransform& t, double x, double y, double z, double nx, double ny,
+                      double nz, double* position, float* normal);

@@ -67,25 +67,40 @@ std::vector<int32_t> FinishWeld(const Weld& weld, int32_t* count) {
 }
 
 // Checks a frame's positions (finite, and within 1e30 once scaled), scales them and makes their
-// box, in one reading: false at the first that is not. The box is WidenQuantiseBox's, the
-// first value kept on ties.
+// box: false when one is not. The box is WidenQuantiseBox's, the first value kept on ties.
+// For a finite scale one test covers both checks: a coordinate that is not finite scales to an
+// infinity or NaN, which is not within 1e30; and c x 1 is c, so the scaling needs no test.
 bool ScaleAndBox(double* positions, size_t count, double scale, QuantiseBox* box) {
     if (count == 0) return true;
-    for (size_t i = 0; i < 3 * count; ++i) {
-        const double c = positions[i];
-        if (!std::isfinite(c) || std::fabs(c * scale) > 1e30) return false;
-        if (scale != 1.0) positions[i] = c * scale;
+    if (!std::isfinite(scale)) {
+        for (size_t i = 0; i < 3 * count; ++i) {
+            const double c = positions[i];
+            if (!std::isfinite(c) || std::fabs(c * scale) > 1e30) return false;
+            positions[i] = c * scale;
+        }
+        *box = EmptyQuantiseBox();
+        WidenQuantiseBox(box, positions, count);
+        return true;
     }
-    for (int axis = 0; axis < 3; ++axis) box->min[axis] = box->max[axis] = positions[axis];
-    box->empty = false;
-    for (size_t k = 1; k < count; ++k) {
-        const double* p = &positions[3 * k];
+    double low[3], high[3];
+    for (int axis = 0; axis < 3; ++axis) low[axis] = high[axis] = positions[axis] * scale;
+    bool within = true;
+    for (size_t k = 0; k < count; ++k) {
+        double* p = &positions[3 * k];
         for (int axis = 0; axis < 3; ++axis) {
-            if (p[axis] < box->min[axis]) box->min[axis] = p[axis];
-            if (p[axis] > box->max[axis]) box->max[axis] = p[axis];
+            const double c = p[axis] * scale;
+            within &= std::fabs(c) <= 1e30;
+            p[axis] = c;
+            low[axis] = c < low[axis] ? c : low[axis];
+            high[axis] = c > high[axis] ? c : high[axis];
         }
     }
-    return true;
+    for (int axis = 0; axis < 3; ++axis) {
+        box->min[axis] = low[axis];
+        box->max[axis] = high[axis];
+    }
+    box->empty = false;
+    return within;
 }
 
 // The inverse of the viewer's (pixel + 0.5) / size; false when the pixel is outside 16 bits
@@ -249,8 +264,7 @@ void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool qua
         BakeModelFrame(baked, f, positions.data(), quantise ? normals.data() : nullptr);
         RefineWeld(&pass->weld, positions.data());
         QuantiseBox box = EmptyQuantiseBox();
-        pass->finite =
-            pass->finite && ScaleAndBox(positions.data(), n, options.scale, &box);
+        pass->finite = pass->finite && ScaleAndBox(positions.data(), n, options.scale, &box);
         if (!pass->finite) continue;
         pass->boxes.push_back(box);
         if (options.sharedBounds) WidenQuantiseBox(&pass->shared, positions.data(), n);

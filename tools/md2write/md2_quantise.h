@@ -26,6 +26,14 @@ void WidenQuantiseBox(QuantiseBox* box, const double* xyz, size_t count);
 void QuantiseFrame(const double* xyz, const uint8_t* normalIndices, size_t count,
                    const QuantiseBox& box, Md2FrameDescription* frame);
 
+// One coordinate's byte: offset (coordinate less translation) over scale plus a half, its floor,
+// clamped to 0..255 (a NaN gives 0).
+uint8_t QuantisedByteByDivision(double offset, double scale);
+
+// The same byte, reached by multiplying by reciprocal (1 / scale); near a rounding boundary it
+// falls back to the division, so the result always equals QuantisedByteByDivision's.
+uint8_t QuantisedByte(double offset, double scale, double reciprocal);
+
 // The position a packed coordinate decodes to, as the reader computes it: byte x scale +
 // translation, in double from the stored floats.
 double DecodedCoordinate(uint8_t byte, float scale, float translation);
