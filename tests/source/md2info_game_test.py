@@ -7,10 +7,9 @@ usage: md2info_game_test.py MD2INFO MAKE_GAME_FOLDER WORK_FOLDER"""
 import json
 import os
 import shutil
-import subprocess
 import sys
 
-from game_data import pak_member
+from game_data import fresh_game_folder, pak_member, run
 
 failures = []
 
@@ -20,16 +19,9 @@ def check(condition, message):
         failures.append(message)
 
 
-def run(md2info, *args):
-    done = subprocess.run([md2info, *args], capture_output=True, timeout=120)
-    return done.returncode, done.stdout.decode("utf-8"), done.stderr.decode("utf-8", "replace")
-
-
 def main():
     md2info, make_game_folder, work = sys.argv[1:]
-    shutil.rmtree(work, ignore_errors=True)
-    game = os.path.join(work, "game")
-    subprocess.run([make_game_folder, game], check=True)
+    game = fresh_game_folder(make_game_folder, work)
 
     # The folder: every model of every archive, one line each, then the summary.
     status, out, err = run(md2info, game)
