@@ -2,7 +2,7 @@
 // triangles with their texture coordinates equal, every position within one quantisation step
 // of the file it came from, and the result loads cleanly. On the sample and on generated models
 // (with and without a command list, repeated animation names, a death animation, names that
-// end in digits).
+// end in digits). And the same file whatever the number of threads the frames are built on.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,12 +10,16 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "model/animation.h"
 #include "model/reader.h"
+#include "tools/md2build/bake.h"
+#include "tools/md2build/build.h"
+#include "tools/md2build/gltf_source.h"
 #include "tools/md2build/run.h"
 #include "tools/md2build/skin_write.h"
 #include "tools/md2gltf/convert.h"
@@ -246,5 +250,115 @@ TEST(RoundTrip, GeneratedModels) {
         const std::string path = Scratch(std::string(c.name) + ".md2");
         ASSERT_TRUE(WriteFileBytes(path, WriteMd2(TubeModel(c.animations, c.commands))));
         ExpectRoundTrip(c.name, path, skin);
+    }
+}
+
+namespace {
+
+// Vertices that agree in some frames and part in others, so that blocks of frames weld them
+// differently: vertex 0 stays at the origin and vertex 1 moves outwards frame by frame (each
+// frame's box its own), 2 to 13 take coordinates 0 to 3 at random in each frame (pairs meeting
+// now and then), 14 to 19 follow 2 to 7 in every frame, 20 to 23 follow 8 to 11 except in one
+// frame each (the first, a middle one, the last, the second), and 24 to 27 are together in the
+// first half and three apart after (24 alone, 25 with 27, 26 alone; every triangle keeps some
+// area).
+Md2Description PartingModel(int frames) {
+    const int vertices = 28;
+    Md2Description d;
+    d.skinWidth = 64;
+    d.skinHeight = 64;
+    d.vertexCount = vertices;
+    for (int v = 0; v + 2 < vertices; ++v) {
+        Triangle t{};
+        for (int k = 0; k < 3; ++k) {
+            t.vertexIndex[k] = int16_t(v + k);
+            t.texCoordIndex[k] = int16_t(d.texCoords.size());
+            d.texCoords.push_back(TexCoord{int16_t(2 * v + k), int16_t(3 * k + v % 5)});
+        }
+        d.triangles.push_back(t);
+    }
+    std::mt19937 random(7);
+    const int partsIn[4] = {0, frames / 2, frames - 1, 1};
+    const double family[2][4][3] = {{{1, 2, 1}, {1, 2, 1}, {1, 2, 1}, {1, 2, 1}},
+                                    {{1, 2, 1}, {2, 1, 2}, {0, 1, 0}, {2, 1, 2}}};
+    for (int f = 0; f < frames; ++f) {
+        std::vector<double> xyz(3 * size_t(vertices));
+        for (int c = 0; c < 3; ++c) xyz[size_t(3 + c)] = 3 + 0.25 * f * (c + 1);
+        for (size_t i = 6; i < 3 * 14; ++i) xyz[i] = double(random() % 4);
+        for (int v = 14; v < 20; ++v)
+            for (int c = 0; c < 3; ++c) xyz[size_t(3 * v + c)] = xyz[size_t(3 * (v - 12) + c)];
+        for (int v = 20; v < 24; ++v)
+            for (int c = 0; c < 3; ++c)
+                xyz[size_t(3 * v + c)] =
+                    f == partsIn[v - 20] ? 0.5 * (c + 1) : xyz[size_t(3 * (v - 12) + c)];
+        for (int v = 24; v < 28; ++v)
+            for (int c = 0; c < 3; ++c)
+                xyz[size_t(3 * v + c)] = family[2 * f < frames ? 0 : 1][v - 24][c];
+        QuantiseBox box = EmptyQuantiseBox();
+        WidenQuantiseBox(&box, xyz.data(), size_t(vertices));
+        Md2FrameDescription frame;
+        QuantiseFrame(xyz.data(), nullptr, size_t(vertices), box, &frame);
+        std::snprintf(frame.name, sizeof frame.name, "move%d", f + 1);
+        d.frames.push_back(frame);
+    }
+    return d;
+}
+
+// The MD2 vertices whose bytes differ from each other's in some frame: what the weld keeps.
+int DistinctPaths(const Md2Description& d) {
+    std::set<std::vector<uint8_t>> paths;
+    for (int v = 0; v < d.vertexCount; ++v) {
+        std::vector<uint8_t> path;
+        for (const Md2FrameDescription& f : d.frames)
+            path.insert(path.end(), &f.packed[4 * size_t(v)], &f.packed[4 * size_t(v) + 3]);
+        paths.insert(path);
+    }
+    return int(paths.size());
+}
+
+}  // namespace
+
+// The frames are worked on in blocks on several threads; any number of them gives the file of
+// one thread byte for byte, and the weld of the blocks merged is the weld of every frame: with
+// the file's normals or normals made here, each frame's own box or one shared box.
+TEST(RoundTrip, ThreadsGiveTheFileOfOneThread) {
+    const int frames = 13;
+    const Md2Description original = PartingModel(frames);
+    const std::string md2 = Scratch("parting.md2"), glb = Scratch("parting.glb");
+    ASSERT_TRUE(WriteFileBytes(md2, WriteMd2(original)));
+    ConvertRequest convert;
+    convert.modelPath = md2;
+    convert.outputPath = glb;
+    std::string message, note;
+    ASSERT_TRUE(ConvertModel(convert, &message, &note)) << message;
+    tinygltf::Model gltf;
+    ASSERT_TRUE(ReadGltfFile(glb, GltfBudget(), &gltf, &message)) << message;
+    BakedModel baked;
+    ASSERT_TRUE(BakeGltf(gltf, BakeOptions(), &baked, &message)) << message;
+    ASSERT_EQ(baked.frameCount, size_t(frames));
+    ASSERT_TRUE(baked.hasNormals);
+    const int distinct = DistinctPaths(original);
+    ASSERT_GT(distinct, 16);  // the random vertices do part
+    ASSERT_LT(distinct, 26);  // and the followers are welded
+    for (const bool fileNormals : {true, false}) {
+        baked.hasNormals = fileNormals;
+        for (const bool shared : {false, true}) {
+            SCOPED_TRACE(std::string(fileNormals ? "the file's normals" : "made normals") +
+                         (shared ? ", shared box" : ", own boxes"));
+            BuildOptions options;
+            options.sharedBounds = shared;
+            options.threads = 1;
+            Md2Description one;
+            BuildReport report;
+            ASSERT_TRUE(BuildMd2(baked, options, &one, &report, &message)) << message;
+            EXPECT_EQ(one.vertexCount, distinct);
+            const std::vector<uint8_t> expected = WriteMd2(one);
+            for (const int threads : {2, 3, 4, 7, frames, 40}) {
+                options.threads = threads;
+                Md2Description several;
+                ASSERT_TRUE(BuildMd2(baked, options, &several, &report, &message)) << message;
+                EXPECT_EQ(WriteMd2(several), expected) << threads << " threads";
+            }
+        }
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <thread>
 #include <unordered_map>
 
 #include "model/animation.h"
@@ -42,18 +43,40 @@ struct SplitKeyHash {
 
 Weld StartWeld(size_t count) { return Weld{std::vector<int32_t>(count, 0)}; }
 
-void RefineWeld(Weld* weld, const double* positions) {
+// Moves every vertex that differs from its class's first (differs(v, first)) to the class of
+// the lowest vertex that left the same class with the same key (keyOf(v, key) fills its bits).
+template <typename Differs, typename KeyOf>
+void SplitWeld(Weld* weld, Differs differs, KeyOf keyOf) {
     std::unordered_map<SplitKey, int32_t, SplitKeyHash> moved;
     const size_t n = weld->first.size();
     for (size_t v = 0; v < n; ++v) {
         const int32_t first = weld->first[v];
-        if (size_t(first) == v ||
-            std::memcmp(&positions[3 * v], &positions[3 * size_t(first)], 3 * sizeof(double)) == 0)
-            continue;
+        if (size_t(first) == v || !differs(v, size_t(first))) continue;
         SplitKey key{first, {}};
-        std::memcpy(key.bits, &positions[3 * v], sizeof key.bits);
+        keyOf(v, key.bits);
         weld->first[v] = moved.emplace(key, int32_t(v)).first->second;
     }
+}
+
+// By one frame's positions: vertices stay together where they agree bit for bit.
+void RefineWeld(Weld* weld, const double* positions) {
+    SplitWeld(
+        weld,
+        [positions](size_t v, size_t first) {
+            return std::memcmp(&positions[3 * v], &positions[3 * first], 3 * sizeof(double)) != 0;
+        },
+        [positions](size_t v, uint64_t* bits) {
+            std::memcpy(bits, &positions[3 * v], 3 * sizeof(double));
+        });
+}
+
+// By another weld of the same vertices (over other frames): vertices stay together where both
+// welds keep them together, so that welding blocks of frames apart and then one by the other
+// gives the classes, and their firsts, of welding every frame in turn.
+void RefineWeldByWeld(Weld* weld, const Weld& other) {
+    SplitWeld(
+        weld, [&other](size_t v, size_t first) { return other.first[v] != other.first[first]; },
+        [&other](size_t v, uint64_t* bits) { bits[0] = uint64_t(uint32_t(other.first[v])); });
 }
 
 // Each glTF vertex's MD2 vertex, numbered in the order of their first glTF vertices.
@@ -242,6 +265,33 @@ std::vector<std::string> ChooseFrameNames(const std::vector<BakedAnimation>& ani
 
 namespace {
 
+// The frames are worked on in consecutive blocks, one per thread: every frame's baking,
+// quantising and normals stand alone, and the weld of each block is merged into the first in
+// block order after, which gives the classes of welding frame by frame. Small models stay on
+// the calling thread, where starting threads would cost more than it saves.
+constexpr size_t kVertexFramesPerThread = size_t(1) << 16;
+
+size_t FrameWorkers(const BuildOptions& options, size_t frames, size_t vertices) {
+    size_t workers = size_t(options.threads);
+    if (options.threads <= 0) {
+        workers = std::max<size_t>(1, std::thread::hardware_concurrency());
+        workers = std::min(workers, frames * vertices / kVertexFramesPerThread);
+    }
+    return std::max<size_t>(1, std::min(workers, frames));
+}
+
+// work(block, begin, end) for each block of frames, the first on the calling thread.
+template <typename Work>
+void ForEachFrameBlock(size_t frames, size_t workers, const Work& work) {
+    std::vector<std::thread> threads;
+    for (size_t b = 1; b < workers; ++b)
+        threads.emplace_back([&work, b, frames, workers] {
+            work(b, frames * b / workers, frames * (b + 1) / workers);
+        });
+    work(size_t(0), size_t(0), frames / workers);
+    for (std::thread& t : threads) t.join();
+}
+
 // The first pass over the frames: each baked, checked, welded and boxed. When the file has
 // normals and each frame has its own box, the frame is quantised in the same pass, every glTF
 // vertex of it (the MD2 vertices are known only after the last frame).
@@ -253,33 +303,75 @@ struct FirstPass {
     std::vector<Md2FrameDescription> whole;  // per frame, every glTF vertex, when quantised
 };
 
-void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool quantise,
-                  FirstPass* pass) {
+// What one block of the first pass finds beside the frames' own boxes and bytes.
+struct FirstPassBlock {
+    Weld weld;
+    bool finite = true;
+    QuantiseBox shared = EmptyQuantiseBox();
+};
+
+void RunFirstPassBlock(const BakedModel& baked, const BuildOptions& options, bool quantise,
+                       size_t begin, size_t end, FirstPass* pass, FirstPassBlock* block) {
     const size_t n = baked.vertexCount;
-    pass->weld = StartWeld(n);
+    block->weld = StartWeld(n);
     std::vector<double> positions(3 * n);
     std::vector<float> normals(quantise ? 3 * n : 0);
     std::vector<uint8_t> normalIndex(n);
-    for (size_t f = 0; f < baked.frameCount; ++f) {
+    for (size_t f = begin; f < end; ++f) {
         BakeModelFrame(baked, f, positions.data(), quantise ? normals.data() : nullptr);
-        RefineWeld(&pass->weld, positions.data());
-        QuantiseBox box = EmptyQuantiseBox();
-        pass->finite = pass->finite && ScaleAndBox(positions.data(), n, options.scale, &box);
-        if (!pass->finite) continue;
-        pass->boxes.push_back(box);
-        if (options.sharedBounds) WidenQuantiseBox(&pass->shared, positions.data(), n);
+        RefineWeld(&block->weld, positions.data());
+        QuantiseBox& box = pass->boxes[f];
+        block->finite = block->finite && ScaleAndBox(positions.data(), n, options.scale, &box);
+        if (!block->finite) continue;
+        if (options.sharedBounds) WidenQuantiseBox(&block->shared, positions.data(), n);
         if (!quantise) continue;
         // (A normal the same as in the frame before gives its index again.)
         NearestNormalIndicesFrom(normals.data(), n, normalIndex.data());
-        pass->whole.emplace_back();
-        QuantiseFrame(positions.data(), normalIndex.data(), n, box, &pass->whole.back());
+        QuantiseFrame(positions.data(), normalIndex.data(), n, box, &pass->whole[f]);
     }
 }
 
-// The second pass, for a shared box or normals made here: each frame baked again and
-// quantised, its MD2 vertices only.
-void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const FirstPass& pass,
-                   const std::vector<size_t>& firstGltf, Md2Description* d) {
+// A frame that is not finite refuses the model: after it only the weld goes on (the count of
+// distinct vertices is still reported), the boxes and bytes are never used.
+void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool quantise,
+                  FirstPass* pass) {
+    const size_t frames = baked.frameCount;
+    const size_t workers = FrameWorkers(options, frames, baked.vertexCount);
+    pass->boxes.assign(frames, EmptyQuantiseBox());
+    if (quantise) pass->whole.assign(frames, Md2FrameDescription());
+    std::vector<FirstPassBlock> blocks(workers);
+    ForEachFrameBlock(frames, workers, [&](size_t b, size_t begin, size_t end) {
+        RunFirstPassBlock(baked, options, quantise, begin, end, pass, &blocks[b]);
+    });
+    pass->weld = std::move(blocks[0].weld);
+    for (size_t b = 0; b < workers; ++b) {
+        if (b > 0) RefineWeldByWeld(&pass->weld, blocks[b].weld);
+        pass->finite = pass->finite && blocks[b].finite;
+        WidenQuantiseBoxByBox(&pass->shared, blocks[b].shared);
+    }
+}
+
+// Each MD2 vertex's normal in one frame, the viewer's smooth normals from its positions.
+void MadeNormals(const Model& normalModel, const double* framePositions, size_t count,
+                 ModelVertex* vertices, float* md2Normals) {
+    for (size_t v = 0; v < count; ++v) {
+        const double* p = &framePositions[3 * v];
+        vertices[v].position = Vec3{float(p[0]), float(p[1]), float(p[2])};
+    }
+    ComputeFrameNormals(normalModel, vertices);
+    for (size_t v = 0; v < count; ++v) {
+        const Vec3& normal = vertices[v].normal;
+        md2Normals[3 * v] = normal.x;
+        md2Normals[3 * v + 1] = normal.y;
+        md2Normals[3 * v + 2] = normal.z;
+    }
+}
+
+// The second pass, for a shared box or normals made here: each frame of [begin, end) baked
+// again and quantised, its MD2 vertices only.
+void RunSecondPassBlock(const BakedModel& baked, const BuildOptions& options,
+                        const FirstPass& pass, const std::vector<size_t>& firstGltf, size_t begin,
+                        size_t end, Md2Description* d) {
     const size_t n = baked.vertexCount;
     const size_t count = firstGltf.size();
     std::vector<double> positions(3 * n);
@@ -289,10 +381,10 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
     normalModel.header.vertexCount = int32_t(count);
     normalModel.header.triangleCount = int32_t(d->triangles.size());
     normalModel.triangles = d->triangles.data();
-    std::vector<ModelVertex> vertices(count);
+    std::vector<ModelVertex> vertices(baked.hasNormals ? 0 : count);
     std::vector<uint8_t> normalIndex(count);
     std::vector<float> md2Normals(3 * count);
-    for (size_t f = 0; f < baked.frameCount; ++f) {
+    for (size_t f = begin; f < end; ++f) {
         BakeModelFrame(baked, f, positions.data(), baked.hasNormals ? normals.data() : nullptr);
         for (size_t v = 0; v < count; ++v)
             for (int c = 0; c < 3; ++c)
@@ -302,23 +394,23 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
             for (size_t v = 0; v < count; ++v)
                 std::memcpy(&md2Normals[3 * v], &normals[3 * firstGltf[v]], 3 * sizeof(float));
         } else {
-            for (size_t v = 0; v < count; ++v) {
-                const double* p = &framePositions[3 * v];
-                vertices[v].position = Vec3{float(p[0]), float(p[1]), float(p[2])};
-            }
-            ComputeFrameNormals(normalModel, vertices.data());
-            for (size_t v = 0; v < count; ++v) {
-                const Vec3& normal = vertices[v].normal;
-                md2Normals[3 * v] = normal.x;
-                md2Normals[3 * v + 1] = normal.y;
-                md2Normals[3 * v + 2] = normal.z;
-            }
+            MadeNormals(normalModel, framePositions.data(), count, vertices.data(),
+                        md2Normals.data());
         }
         NearestNormalIndicesFrom(md2Normals.data(), count, normalIndex.data());
         const QuantiseBox& box = options.sharedBounds ? pass.shared : pass.boxes[f];
-        d->frames.emplace_back();
-        QuantiseFrame(framePositions.data(), normalIndex.data(), count, box, &d->frames.back());
+        QuantiseFrame(framePositions.data(), normalIndex.data(), count, box, &d->frames[f]);
     }
+}
+
+void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const FirstPass& pass,
+                   const std::vector<size_t>& firstGltf, Md2Description* d) {
+    const size_t frames = baked.frameCount;
+    d->frames.assign(frames, Md2FrameDescription());
+    ForEachFrameBlock(frames, FrameWorkers(options, frames, baked.vertexCount),
+                      [&](size_t, size_t begin, size_t end) {
+                          RunSecondPassBlock(baked, options, pass, firstGltf, begin, end, d);
+                      });
 }
 
 // A first-pass frame cut down to its MD2 vertices (each at or before its first glTF vertex).

@@ -20,6 +20,9 @@ struct BuildOptions {
     int skinHeight = 0;
     bool classicLimits = true;
     double scale = 1;
+    // Threads that work on the frames; 0: one per processor for a model large enough to gain
+    // from them. The file is the same whatever the number.
+    int threads = 0;
 };
 
 struct BuildReport {

@@ -19,6 +19,12 @@ void WidenQuantiseBox(QuantiseBox* box, const double* xyz, size_t count) {
     }
 }
 
+void WidenQuantiseBoxByBox(QuantiseBox* box, const QuantiseBox& other) {
+    if (other.empty) return;
+    WidenQuantiseBox(box, other.min, 1);
+    WidenQuantiseBox(box, other.max, 1);
+}
+
 uint8_t QuantisedByteByDivision(double offset, double scale) {
     // Rounded to nearest, halves up; below 0 (or a NaN) gives 0. Within [0, 255) truncation is
     // the floor.

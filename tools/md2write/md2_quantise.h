@@ -20,6 +20,9 @@ QuantiseBox EmptyQuantiseBox();
 // Widens the box by count positions, three doubles each.
 void WidenQuantiseBox(QuantiseBox* box, const double* xyz, size_t count);
 
+// Widens the box by another, as if by the positions that made it, given after the box's own.
+void WidenQuantiseBoxByBox(QuantiseBox* box, const QuantiseBox& other);
+
 // Fills the frame's scale, translation and packed bytes (x, y, z, normal index per vertex) for
 // count positions inside box. normalIndices may be null (index 0). An axis of no extent gets
 // scale 1 and every byte 0. Positions outside the box are clamped to 0 or 255.
