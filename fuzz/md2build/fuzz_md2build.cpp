@@ -3,8 +3,8 @@
 // per second within a small frame budget, built into an MD2 without the limits (an input of odd
 // length with one box shared by its frames) and laid out by the writer. Whatever the input, the
 // reader must refuse it with a reason or everything after must run without reading or writing
-// out of bounds, a built model must read back, and building its frames on three threads must
-// give the same bytes as on one.
+// out of bounds, a built model must read back, and baking and building its frames on three
+// threads must give the same frame names and bytes as on one.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     BakeOptions bake;
     bake.maxFrameVertices = 1 << 16;
+    bake.threads = 1;
     BakedModel baked;
     if (!BakeGltf(model, bake, &baked, &reason)) return 0;
     BuildOptions options;
@@ -39,9 +40,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!BuildMd2(baked, options, &description, &report, &reason)) return 0;
     const std::vector<uint8_t> bytes = WriteMd2(description);
     if (baked.frameCount > 1) {
+        bake.threads = 3;
+        BakedModel threadedBaked;
+        if (!BakeGltf(model, bake, &threadedBaked, &reason)) std::abort();
+        if (threadedBaked.targetNames != baked.targetNames) std::abort();
         options.threads = 3;
         Md2Description threaded;
-        if (!BuildMd2(baked, options, &threaded, &report, &reason)) std::abort();
+        if (!BuildMd2(threadedBaked, options, &threaded, &report, &reason)) std::abort();
         if (WriteMd2(threaded) != bytes) std::abort();
     }
     Model back{};

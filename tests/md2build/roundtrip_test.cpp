@@ -337,6 +337,15 @@ TEST(RoundTrip, ThreadsGiveTheFileOfOneThread) {
     ASSERT_TRUE(BakeGltf(gltf, BakeOptions(), &baked, &message)) << message;
     ASSERT_EQ(baked.frameCount, size_t(frames));
     ASSERT_TRUE(baked.hasNormals);
+    // The frames' names from their morph targets, found on several threads too.
+    BakeOptions threadedBake;
+    threadedBake.threads = 5;
+    BakedModel threadedBaked;
+    ASSERT_TRUE(BakeGltf(gltf, threadedBake, &threadedBaked, &message)) << message;
+    ASSERT_EQ(baked.targetNames.size(), size_t(frames));
+    for (int f = 0; f < frames; ++f)
+        EXPECT_EQ(baked.targetNames[size_t(f)], "move" + std::to_string(f + 1));
+    EXPECT_EQ(threadedBaked.targetNames, baked.targetNames);
     const int distinct = DistinctPaths(original);
     ASSERT_GT(distinct, 16);  // the random vertices do part
     ASSERT_LT(distinct, 26);  // and the followers are welded

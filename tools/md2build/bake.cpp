@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 
+#include "tools/md2build/frame_blocks.h"
 #include "tools/md2build/gltf_source.h"
 
 namespace {
@@ -602,6 +603,13 @@ int ReadScene(const tinygltf::Model& model, SceneData* scene, BakedModel* baked,
     return 1;
 }
 
+// True when a primitive's mesh names its morph targets (only then can a frame have a name).
+bool NamesTargets(const tinygltf::Model& model, const SceneData& scene) {
+    for (const PrimitiveData& p : scene.primitives)
+        if (model.meshes[size_t(p.mesh)].extras.Has("targetNames")) return true;
+    return false;
+}
+
 // The frame's name from morph-target names: the one target at weight 1 with all others 0,
 // when the file names its targets; "" otherwise.
 std::string TargetName(const tinygltf::Model& model, const SceneData& scene,
@@ -720,12 +728,20 @@ int BakeGltf(const tinygltf::Model& model, const BakeOptions& options, BakedMode
     scene->scene = std::move(sceneData);
     scene->animations = std::move(animations);
     scene->withNormals = withNormals;
-    std::vector<NodePose> poses;
-    for (size_t f = 0; f < scene->frames.size(); ++f) {
-        PoseOfFrame(*scene, f, &poses);
-        baked->targetNames.push_back(TargetName(model, scene->scene, poses));
+    const size_t frameCount = scene->frames.size();
+    baked->targetNames.assign(frameCount, std::string());
+    if (NamesTargets(model, scene->scene)) {
+        ForEachFrameBlock(frameCount,
+                          FrameBlockCount(options.threads, frameCount, baked->vertexCount),
+                          [&](size_t, size_t begin, size_t end) {
+                              std::vector<NodePose> poses;
+                              for (size_t f = begin; f < end; ++f) {
+                                  PoseOfFrame(*scene, f, &poses);
+                                  baked->targetNames[f] = TargetName(model, scene->scene, poses);
+                              }
+                          });
     }
-    baked->frameCount = scene->frames.size();
+    baked->frameCount = frameCount;
     baked->hasNormals = withNormals;
     baked->scene = std::move(scene);
     return 1;

@@ -21,6 +21,7 @@ struct BakeOptions {
     double framesPerSecond = 10;
     std::vector<std::string> animations;         // only these, in the file's order; empty: all
     size_t maxFrameVertices = size_t(16) << 20;  // frames x vertices baked at most
+    int threads = 0;  // for the frames' names: 0, one a processor for a large model
 };
 
 struct BakedAnimation {

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <map>
 #include <set>
-#include <thread>
 #include <unordered_map>
 
 #include "model/animation.h"
@@ -14,6 +13,7 @@
 #include "tools/md2write/md2_normals.h"
 #include "tools/md2write/md2_quantise.h"
 #include "tools/md2build/bake.h"
+#include "tools/md2build/frame_blocks.h"
 
 namespace {
 
@@ -265,36 +265,11 @@ std::vector<std::string> ChooseFrameNames(const std::vector<BakedAnimation>& ani
 
 namespace {
 
-// The frames are worked on in consecutive blocks, one per thread: every frame's baking,
-// quantising and normals stand alone, and the weld of each block is merged into the first in
-// block order after, which gives the classes of welding frame by frame. Small models stay on
-// the calling thread, where starting threads would cost more than it saves.
-constexpr size_t kVertexFramesPerThread = size_t(1) << 16;
-
-size_t FrameWorkers(const BuildOptions& options, size_t frames, size_t vertices) {
-    size_t workers = size_t(options.threads);
-    if (options.threads <= 0) {
-        workers = std::max<size_t>(1, std::thread::hardware_concurrency());
-        workers = std::min(workers, frames * vertices / kVertexFramesPerThread);
-    }
-    return std::max<size_t>(1, std::min(workers, frames));
-}
-
-// work(block, begin, end) for each block of frames, the first on the calling thread.
-template <typename Work>
-void ForEachFrameBlock(size_t frames, size_t workers, const Work& work) {
-    std::vector<std::thread> threads;
-    for (size_t b = 1; b < workers; ++b)
-        threads.emplace_back([&work, b, frames, workers] {
-            work(b, frames * b / workers, frames * (b + 1) / workers);
-        });
-    work(size_t(0), size_t(0), frames / workers);
-    for (std::thread& t : threads) t.join();
-}
-
-// The first pass over the frames: each baked, checked, welded and boxed. When the file has
-// normals and each frame has its own box, the frame is quantised in the same pass, every glTF
-// vertex of it (the MD2 vertices are known only after the last frame).
+// The first pass over the frames: each baked, checked, welded and boxed, in blocks of frames on
+// several threads (each frame stands alone but for the weld, which each block makes of its own
+// frames and which are merged in block order after, giving the classes of welding frame by
+// frame). When the file has normals and each frame has its own box, the frame is quantised in
+// the same pass, every glTF vertex of it (the MD2 vertices are known only after the last frame).
 struct FirstPass {
     Weld weld;
     bool finite = true;
@@ -336,7 +311,7 @@ void RunFirstPassBlock(const BakedModel& baked, const BuildOptions& options, boo
 void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool quantise,
                   FirstPass* pass) {
     const size_t frames = baked.frameCount;
-    const size_t workers = FrameWorkers(options, frames, baked.vertexCount);
+    const size_t workers = FrameBlockCount(options.threads, frames, baked.vertexCount);
     pass->boxes.assign(frames, EmptyQuantiseBox());
     if (quantise) pass->whole.assign(frames, Md2FrameDescription());
     std::vector<FirstPassBlock> blocks(workers);
@@ -407,7 +382,7 @@ void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const F
                    const std::vector<size_t>& firstGltf, Md2Description* d) {
     const size_t frames = baked.frameCount;
     d->frames.assign(frames, Md2FrameDescription());
-    ForEachFrameBlock(frames, FrameWorkers(options, frames, baked.vertexCount),
+    ForEachFrameBlock(frames, FrameBlockCount(options.threads, frames, baked.vertexCount),
                       [&](size_t, size_t begin, size_t end) {
                           RunSecondPassBlock(baked, options, pass, firstGltf, begin, end, d);
                       });
@@ -479,7 +454,11 @@ int BuildMd2(const BakedModel& baked, const BuildOptions& options, Md2Descriptio
     const std::vector<std::string> names = ChooseFrameNames(baked.animations, baked.targetNames);
     if (onePass) {
         d->frames = std::move(pass.whole);
-        for (Md2FrameDescription& frame : d->frames) KeepMd2Vertices(firstGltf, &frame);
+        ForEachFrameBlock(frames, FrameBlockCount(options.threads, frames, baked.vertexCount),
+                          [&](size_t, size_t begin, size_t end) {
+                              for (size_t f = begin; f < end; ++f)
+                                  KeepMd2Vertices(firstGltf, &d->frames[f]);
+                          });
     } else {
         RunSecondPass(baked, options, pass, firstGltf, d);
     }
