@@ -704,4 +704,29 @@ TEST_F(ViewerTest, ALongReasonWrapsToTheWindowsWidth) {
         << "126 characters take three rows of 71, no more";
 }
 
+// A status line longer than the window is wide takes more rows upwards from its own, and the
+// reason line stands above them (a skin with a long name, then a file that is not there).
+TEST_F(ViewerTest, ALongStatusLineWrapsBelowTheReason) {
+    Start("walker.md2");
+    Press(ViewerKey::playPause);
+    At(0);
+    const Picture clean = Draw();
+    const std::string skin = std::string(60, 's') + ".tga";
+    fs::copy_file("base.tga", skin);
+    Drop({skin.c_str()});
+    Drop({"not-there.tga"});
+    At(0);
+    ASSERT_GT(std::strlen(viewer.statusLine), 71u) << viewer.statusLine;  // two rows of 71
+    ASSERT_LT(std::strlen(viewer.reasonLine), 71u) << viewer.reasonLine;
+    const Picture picture = Draw();
+    const auto differing = [&](int top) {
+        return ComparePictures(CropRows(clean, top, 16), CropRows(picture, top, 16), 0).differing;
+    };
+    const int statusRow = 480 - 48;  // the status line's row, counted from the top
+    EXPECT_GT(differing(statusRow), 50) << "the status line's last row";
+    EXPECT_GT(differing(statusRow - 16), 50) << "its first row, above";
+    EXPECT_GT(differing(statusRow - 32), 50) << "the reason, above both";
+    EXPECT_EQ(differing(statusRow - 48), 0) << "and nothing higher";
+}
+
 }  // namespace
