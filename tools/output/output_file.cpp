@@ -61,6 +61,34 @@ void WatchSignals() {
     }
 }
 
+// The watched signals held back while the temporary file is made and its name noted: one
+// arriving between the two would end the program before the handler knew what to remove.
+// (Windows runs its handlers on a thread of their own; nothing is held back there.)
+struct HeldSignals {
+#if !defined(_WIN32)
+    sigset_t previous;
+#endif
+};
+
+void HoldSignals(HeldSignals* held) {
+#if !defined(_WIN32)
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&watched, s);
+    sigprocmask(SIG_BLOCK, &watched, &held->previous);
+#else
+    (void)held;
+#endif
+}
+
+void ReleaseSignals(const HeldSignals& held) {
+#if !defined(_WIN32)
+    sigprocmask(SIG_SETMASK, &held.previous, nullptr);
+#else
+    (void)held;
+#endif
+}
+
 void SetPending(const std::string& temporary) {
     pendingSet = 0;
     if (temporary.size() >= sizeof pendingTemporary) return;
@@ -184,12 +212,16 @@ int OpenOutputFile(const char* path, OutputFile* out, std::string* reason) {
     if (!ResolveTarget(path, &out->path, &existing, &exists, reason)) return 0;
     out->temporary = TemporaryNameFor(out->path, kNameLimit);
     WatchSignals();
+    HeldSignals held;
+    HoldSignals(&held);
     const int fd = mkstemp(&out->temporary[0]);
+    const int error = errno;
+    if (fd >= 0) SetPending(out->temporary);
+    ReleaseSignals(held);
     if (fd < 0) {
-        *reason = SystemReason(errno);
+        *reason = SystemReason(error);
         return 0;
     }
-    SetPending(out->temporary);
     GiveMode(fd, existing, exists, out);
     out->file = fdopen(fd, "wb");
     if (!out->file) {
