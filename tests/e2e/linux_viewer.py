@@ -173,19 +173,26 @@ def model_box(shot):
 REFERENCE_MODEL_BOX = model_box(REFERENCE)
 
 
-def expect_model_placed(shot, what, path):
-    """The projection follows the size: the 90-degree vertical field of view scales the model
-    with the height, about the centre of the client area."""
+def model_placement_problem(shot, what, path):
+    """None when the projection follows the size (the 90-degree vertical field of view scales
+    the model with the height, about the centre of the client area), else what is wrong."""
     box = model_box(shot)
-    if not check(box is not None, f"{what}: no model ({path})"):
-        return
+    if box is None:
+        return f"{what}: no model ({path})"
     scale = shot.height / REFERENCE.height
     expected = (shot.width / 2 + (REFERENCE_MODEL_BOX[0] - REFERENCE.width / 2) * scale,
                 shot.height / 2 + (REFERENCE_MODEL_BOX[1] - REFERENCE.height / 2) * scale,
                 shot.width / 2 + (REFERENCE_MODEL_BOX[2] - REFERENCE.width / 2) * scale,
                 shot.height / 2 + (REFERENCE_MODEL_BOX[3] - REFERENCE.height / 2) * scale)
     off = max(abs(a - b) for a, b in zip(box, expected))
-    check(off <= 3, f"{what}: the model lies in {box}, not about {expected} ({path})")
+    if off > 3:
+        return f"{what}: the model lies in {box}, not about {expected} ({path})"
+    return None
+
+
+def expect_model_placed(shot, what, path):
+    problem = model_placement_problem(shot, what, path)
+    check(problem is None, problem or "")
 
 
 def case_resize(display, md2view, assets, work):
@@ -202,26 +209,38 @@ def case_resize(display, md2view, assets, work):
                 harness.perform(display, viewer.window, ("resize", width, height, False))
                 path = os.path.join(work, f"resize-{width}x{height}.png")
 
-                def resized():
-                    shot = screenshot(display, viewer.window, path)
-                    if (shot.width, shot.height) != (width, height):
-                        return None
-                    # The first frames at the new size may still be on their way.
-                    same = says_no_error(shot)
-                    return shot if same else None
-                try:
-                    shot = wait_until(f"the overlay at {what}", resized, timeout=10)
-                except TestFailure as failure:
-                    check(False, f"{failure}; see {path}")
-                    continue
-                check(pictures.lit_pixels(fps_line(shot), 64) > 0,
-                      f"{what}: no frame-rate line at the bottom")
-                expect_model_placed(shot, what, path)
                 old_top = previous_height - 2 * LINE
-                if old_top + 2 * LINE <= height - 2 * LINE:
-                    old_place = shot.crop(0, old_top, TEXT_COLUMNS, 2 * LINE)
-                    check(pictures.lit_pixels(old_place) == 0,
-                          f"{what}: text is left where the lines stood before")
+
+                def problems(shot):
+                    if (shot.width, shot.height) != (width, height):
+                        return [f"{what}: the window is {shot.width} by {shot.height}"]
+                    found = []
+                    if not says_no_error(shot):
+                        found.append(f"{what}: no error line at the lower left ({path})")
+                    if pictures.lit_pixels(fps_line(shot), 64) == 0:
+                        found.append(f"{what}: no frame-rate line at the bottom ({path})")
+                    placement = model_placement_problem(shot, what, path)
+                    if placement:
+                        found.append(placement)
+                    if old_top + 2 * LINE <= height - 2 * LINE:
+                        old_place = shot.crop(0, old_top, TEXT_COLUMNS, 2 * LINE)
+                        if pictures.lit_pixels(old_place) != 0:
+                            found.append(f"{what}: text is left where the lines stood before")
+                    return found
+
+                # The first frames at the new size may still be on their way (on a loaded
+                # machine, several screenshots): the picture must settle into the expected
+                # one within the time, and what still differs then is the failure.
+                last = []
+
+                def settled():
+                    last[:] = problems(screenshot(display, viewer.window, path))
+                    return not last
+                try:
+                    wait_until(f"the overlay at {what}", settled, timeout=10)
+                except TestFailure:
+                    for problem in last or [f"{what}: no picture"]:
+                        check(False, problem)
                 previous_height = height
             escape_ends_it(display, viewer, "after resizing")
         finally:
