@@ -13,12 +13,14 @@
 #include <random>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "model/animation.h"
 #include "model/reader.h"
 #include "tools/md2build/bake.h"
 #include "tools/md2build/build.h"
+#include "tools/md2build/frame_blocks.h"
 #include "tools/md2build/gltf_source.h"
 #include "tools/md2build/run.h"
 #include "tools/md2build/skin_write.h"
@@ -370,4 +372,24 @@ TEST(RoundTrip, ThreadsGiveTheFileOfOneThread) {
             }
         }
     }
+}
+
+// How many blocks of frames: as asked (never more than the frames), or by the model's size.
+TEST(FrameBlocks, Count) {
+    const size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const struct {
+        int threads;
+        size_t frames, vertices, expected;
+    } cases[] = {
+        {3, 2, 10, 2},                                      // no more blocks than frames
+        {7, 100, 10, 7},                                    // as asked, however small
+        {0, 1, 1 << 20, 1},                                 // one frame
+        {0, 8, 1000, 1},                                    // a small model stays on one thread
+        {0, 1000, 1500, std::min<size_t>(processors, 22)},  // the largest benchmark model
+        {0, 64, 1 << 21, std::min<size_t>(processors, 2)},  // very many vertices: fewer threads
+        {0, 64, 1 << 23, 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FrameBlockCount(c.threads, c.frames, c.vertices), c.expected)
+            << c.threads << " threads, " << c.frames << " frames of " << c.vertices;
 }

@@ -11,14 +11,19 @@
 // Frames times vertices worth a thread of its own: below it, starting a thread costs more than
 // it saves.
 constexpr size_t kVertexFramesPerThread = size_t(1) << 16;
+// Vertices all threads hold at once: each holds one frame's arrays (about 40 bytes a vertex),
+// so a model of very many vertices takes fewer threads, together holding at most about 160 MB.
+constexpr size_t kVerticesAcrossThreads = size_t(1) << 22;
 
 // The blocks for `frames` frames of `vertices` vertices: `threads` when above 0 (at most one a
-// frame); for 0, one a processor for a model large enough, one for a small model.
+// frame); for 0, one a processor for a model large enough, one for a small model, fewer for a
+// model of very many vertices.
 inline size_t FrameBlockCount(int threads, size_t frames, size_t vertices) {
     size_t blocks = size_t(threads);
     if (threads <= 0) {
         blocks = std::max<size_t>(1, std::thread::hardware_concurrency());
         blocks = std::min(blocks, frames * vertices / kVertexFramesPerThread);
+        blocks = std::min(blocks, kVerticesAcrossThreads / std::max<size_t>(vertices, 1));
     }
     return std::max<size_t>(1, std::min(blocks, frames));
 }
