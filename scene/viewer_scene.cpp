@@ -100,17 +100,13 @@ void DrawViewerScene(const ViewerDrawing& viewer, const AppState& state) {
     const size_t columns = state.width > kGlyphAdvance ? size_t(state.width / kGlyphAdvance) : 1;
     // A status line wider than the window takes more rows, upwards from its own, and the reason
     // line goes above them: the first row highest, the last on the line's own row.
-    int statusRows = 1;
-    if (std::strlen(viewer.statusLine) <= columns) {
-        Font_Print(0, statusLineY, state.fontBase, state.fontTexture, "%s", viewer.statusLine);
-    } else {
-        const std::vector<std::string> rows = WrapText(viewer.statusLine, columns);
-        statusRows = int(rows.size());
-        for (size_t i = 0; i < rows.size(); ++i)
-            PrintLine(state, statusLineY + int(rows.size() - 1 - i) * lineHeight, rows[i]);
-    }
+    const std::vector<std::string> status = std::strlen(viewer.statusLine) <= columns
+                                                ? std::vector<std::string>{viewer.statusLine}
+                                                : WrapText(viewer.statusLine, columns);
+    for (size_t i = 0; i < status.size(); ++i)
+        PrintLine(state, statusLineY + int(status.size() - 1 - i) * lineHeight, status[i]);
     if (viewer.reasonLine[0] != '\0') {
-        const int reasonY = reasonLineY + (statusRows - 1) * lineHeight;
+        const int reasonY = reasonLineY + int(status.size() - 1) * lineHeight;
         const std::vector<std::string> rows = WrapText(viewer.reasonLine, columns);
         for (size_t i = 0; i < rows.size(); ++i)
             PrintLine(state, reasonY + int(rows.size() - 1 - i) * lineHeight, rows[i]);

@@ -309,9 +309,8 @@ void RunFirstPassBlock(const BakedModel& baked, const BuildOptions& options, boo
 // A frame that is not finite refuses the model: after it only the weld goes on (the count of
 // distinct vertices is still reported), the boxes and bytes are never used.
 void RunFirstPass(const BakedModel& baked, const BuildOptions& options, bool quantise,
-                  FirstPass* pass) {
+                  size_t workers, FirstPass* pass) {
     const size_t frames = baked.frameCount;
-    const size_t workers = FrameBlockCount(options.threads, frames, baked.vertexCount);
     pass->boxes.assign(frames, EmptyQuantiseBox());
     if (quantise) pass->whole.assign(frames, Md2FrameDescription());
     std::vector<FirstPassBlock> blocks(workers);
@@ -379,13 +378,12 @@ void RunSecondPassBlock(const BakedModel& baked, const BuildOptions& options,
 }
 
 void RunSecondPass(const BakedModel& baked, const BuildOptions& options, const FirstPass& pass,
-                   const std::vector<size_t>& firstGltf, Md2Description* d) {
+                   const std::vector<size_t>& firstGltf, size_t workers, Md2Description* d) {
     const size_t frames = baked.frameCount;
     d->frames.assign(frames, Md2FrameDescription());
-    ForEachFrameBlock(frames, FrameBlockCount(options.threads, frames, baked.vertexCount),
-                      [&](size_t, size_t begin, size_t end) {
-                          RunSecondPassBlock(baked, options, pass, firstGltf, begin, end, d);
-                      });
+    ForEachFrameBlock(frames, workers, [&](size_t, size_t begin, size_t end) {
+        RunSecondPassBlock(baked, options, pass, firstGltf, begin, end, d);
+    });
 }
 
 // A first-pass frame cut down to its MD2 vertices (each at or before its first glTF vertex).
@@ -402,8 +400,10 @@ int BuildMd2(const BakedModel& baked, const BuildOptions& options, Md2Descriptio
     *d = Md2Description();
     *report = BuildReport();
     const bool onePass = baked.hasNormals && !options.sharedBounds;
+    // Every pass over the frames splits them into the same blocks.
+    const size_t workers = FrameBlockCount(options.threads, baked.frameCount, baked.vertexCount);
     FirstPass pass;
-    RunFirstPass(baked, options, onePass, &pass);
+    RunFirstPass(baked, options, onePass, workers, &pass);
     int32_t vertexCount = 0;
     const std::vector<int32_t> md2Of = FinishWeld(pass.weld, &vertexCount);
     if (vertexCount > 65536) {
@@ -454,13 +454,11 @@ int BuildMd2(const BakedModel& baked, const BuildOptions& options, Md2Descriptio
     const std::vector<std::string> names = ChooseFrameNames(baked.animations, baked.targetNames);
     if (onePass) {
         d->frames = std::move(pass.whole);
-        ForEachFrameBlock(frames, FrameBlockCount(options.threads, frames, baked.vertexCount),
-                          [&](size_t, size_t begin, size_t end) {
-                              for (size_t f = begin; f < end; ++f)
-                                  KeepMd2Vertices(firstGltf, &d->frames[f]);
-                          });
+        ForEachFrameBlock(frames, workers, [&](size_t, size_t begin, size_t end) {
+            for (size_t f = begin; f < end; ++f) KeepMd2Vertices(firstGltf, &d->frames[f]);
+        });
     } else {
-        RunSecondPass(baked, options, pass, firstGltf, d);
+        RunSecondPass(baked, options, pass, firstGltf, workers, d);
     }
     for (size_t f = 0; f < frames; ++f)
         CopyName(f < names.size() ? names[f] : std::string("frame"), d->frames[f].name,
